@@ -1,0 +1,22 @@
+# tessly_add_test(NAME name SOURCES ... [LIBS ...] [QT] [LABELS ...])
+# One GoogleTest binary registered with CTest. QT tests get a QApplication on the
+# offscreen platform from tests/support/qt_test_main.cpp.
+include(GoogleTest)
+function(tessly_add_test)
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tessly_test_support_qt GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  endif()
+  set(labels ${T_LABELS})
+  if(TESSLY_WIN_LAYER)
+    list(APPEND labels win)
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${labels}")
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

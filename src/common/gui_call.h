@@ -1,0 +1,17 @@
+#pragma once
+// Carries out a call on the GUI thread while the calling worker thread waits.
+// Called on the GUI thread itself, it runs the call at once. It never deadlocks
+// on the way out: once gui_call_shutdown() has run (the event loop is over),
+// waiting callers are woken and new calls are refused.
+
+#include <functional>
+
+// Returns true when fn has run; false when the program is closing and fn did
+// not run. An exception thrown by fn is rethrown in the calling thread.
+bool call_on_gui(const std::function<void()>& fn);
+
+// Marks the program as closing and wakes every waiting caller.
+void gui_call_shutdown();
+
+// Undoes gui_call_shutdown(): for tests that run several event loops.
+void gui_call_reset();

@@ -1,0 +1,67 @@
+#pragma once
+// One open store file: an SQLite database with the single table "unnamed" of
+// text keys and encoded values, in store order (ascending rowid; a rewritten key
+// moves to the end). A worker thread owns the only connection; every call may
+// come from any thread and blocks until its own jobs are done. Writes return
+// only once committed.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "store/value.h"
+
+// `get` or `remove` of a key that is not stored. The message names the key.
+class MissingKeyError : public std::out_of_range {
+public:
+    explicit MissingKeyError(const std::string& key);
+    const std::string& key() const { return key_; }
+
+private:
+    std::string key_;
+};
+
+// SQLite refused a statement, or the file could not be opened.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One row of a listing. The value is decoded only when asked for, so a listing
+// delivers every readable row before a broken one.
+struct StoredEntry {
+    std::string key;
+    std::string bytes;
+    Value value() const { return decode_value(bytes); }
+};
+
+class KeyValueStore {
+public:
+    // Opens (creating if absent) the file; logs
+    // "opening Sqlite table 'unnamed' in '<path with backslashes doubled>'".
+    // Throws StoreError when the file cannot be opened as a database.
+    KeyValueStore(const std::string& path, Logger logger);
+    // Dropping a handle stops its worker after the queued jobs, without waiting.
+    ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    const std::string& path() const;
+
+    Value get(const std::string& key);
+    void set(const std::string& key, const Value& value);
+    void remove(const std::string& key);
+    bool contains(const std::string& key);
+    std::vector<std::string> keys();
+    std::vector<StoredEntry> values();  // entries with an empty key
+    std::vector<StoredEntry> items();
+    void clear();
+    std::int64_t count();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};

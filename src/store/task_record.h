@@ -1,0 +1,70 @@
+#pragma once
+// Task records (one schedule: name, date, day count, colours, tag), the strict
+// date parser, the day-count rule on an injectable clock, the count shown on a
+// card by mode, the sort by day count and the random tags.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/value.h"
+
+inline constexpr const char* kCardColor = "#080808";
+inline constexpr const char* kTextColor = "white";
+
+struct TaskRecord {
+    std::string name;
+    std::string date;
+    std::string count;  // decimal text of a signed integer
+    std::string card_color = kCardColor;
+    std::string tag;
+    std::string text_color = kTextColor;
+
+    Value to_value() const;
+    // nullopt unless the value is a list of exactly six texts.
+    static std::optional<TaskRecord> from_value(const Value& value);
+    bool operator==(const TaskRecord&) const = default;
+};
+
+struct Date {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool operator==(const Date&) const = default;
+};
+
+// yyyy-m(m)-d(d), year 0001-9999, a day that exists; nothing before or after.
+std::optional<Date> parse_date(std::string_view text);
+
+// Local wall-clock time, microseconds, no time zone.
+using LocalTime = std::chrono::local_time<std::chrono::microseconds>;
+using NowFn = std::function<LocalTime()>;
+LocalTime local_now();
+LocalTime make_local_time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int micro = 0);
+
+// Whole days from now to the date's midnight, floored.
+std::int64_t day_count(const Date& target, LocalTime now);
+
+// The local midnight that follows now (start of the next day).
+LocalTime next_midnight(LocalTime now);
+
+// The number shown before "天": count + 1 in "普通模式", the count otherwise.
+std::string display_count(const std::string& mode, std::int64_t count);
+
+// The integer value of a decimal day-count text; nullopt when it is not one.
+std::optional<std::int64_t> parse_count(std::string_view text);
+
+// Stable sort by the integer day count, ascending. Records whose count does
+// not parse must be filtered out before.
+void sort_by_day_count(std::vector<TaskRecord>& records);
+
+// Five distinct characters of "zyxwvutsrqponmlkjihgfedcba1234567890", drawn at
+// random in order.
+std::string make_tag();
+
+// A record for a schedule saved now: a fresh count and a fresh tag.
+TaskRecord make_record(const std::string& name, const std::string& date_text, const Date& date, LocalTime now);

@@ -1,0 +1,43 @@
+#pragma once
+// The list of schedules as the tile shows them: draws one card per stored
+// record on the tile's canvas, nearest date first, sizes the tile to fit, and
+// is the one place through which schedules are added, removed and redrawn.
+
+#include <functional>
+#include <string>
+
+#include "common/log.h"
+#include "store/task_record.h"
+
+class Tile;
+class TileCanvas;
+class KeyValueStore;
+
+class Tasks {
+public:
+    // Recomputes every stored day count (store order kept). Draws nothing.
+    Tasks(Tile* owner, NowFn now = local_now);
+
+    void show_all();
+    void refresh_tasks();
+    void add_one(const TaskRecord& record);
+    void del_one(const std::string& name);
+    void del_all();
+
+    // The day-count pass: also run when the local date changes.
+    void init_update_time();
+
+    // Opens the task editor on a record (set by the dialogs at start-up; until
+    // then a double-click on a card only finds the record).
+    using EditorOpener = std::function<void(Tile* owner, const TaskRecord& record)>;
+    static void set_editor_opener(EditorOpener opener);
+
+    void double_click(const std::string& tag);
+
+    Tile* pre_window;
+    KeyValueStore* mydb_dict;
+    KeyValueStore* mysetting_dict;
+
+private:
+    NowFn now_;
+};

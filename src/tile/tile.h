@@ -1,0 +1,52 @@
+#pragma once
+// The borderless tile that floats on the desktop and carries the countdown
+// cards: stored place, background effect by tile theme, its own relay of
+// messages from the main window's tabs, and the task list that draws on it.
+
+#include <memory>
+#include <string>
+
+#include "common/log.h"
+#include "common/relay_queue.h"
+#include "store/task_record.h"
+#include "window/custom_window.h"
+
+class KeyValueStore;
+class Relay;
+class Tasks;
+class TileCanvas;
+class WindowEffect;
+
+class Tile : public CustomWindow {
+    Q_OBJECT
+public:
+    Tile(std::string bg, std::string exe_dir_path, KeyValueStore* mydb_dict, KeyValueStore* mysetting_dict,
+         Logger logger, const WindowOptions& options, NowFn now = local_now);
+    ~Tile() override;
+
+    void set_theme(const std::string& name, bool remove_ = true);
+    void modify_transparent(int flag);
+    void set_task_radius(int radius, bool refresh_ = true);
+    void set_background(const QString& colour);
+    void set_top(int flag);
+
+    void _on_tap(QPoint global) override;
+    void _on_release(QPoint global, KeyValueStore* settings = nullptr) override;
+
+    Logger logger;
+    std::string bg;
+    std::string exe_dir_path;
+    KeyValueStore* mydb_dict;
+    KeyValueStore* mysetting_dict;
+    std::shared_ptr<RelayQueue> queue;
+    std::unique_ptr<Tasks> tasks;
+    TileCanvas* canvas = nullptr;
+    std::string tile_theme_name;
+    int tile_transparent = 0;
+    int task_radius = 0;
+    int tile_top = 1;
+
+private:
+    void relay(const std::string& message);
+    // remaining members are the implementer's
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The base of every window: named options with defaults (title, icon, opacity,
+// always-on-top, borderless, size and place), placement ("center", "follow",
+// "custom"), and dragging by the client area with edge snapping on release and
+// the save of the window's place in the settings store.
+
+#include <array>
+#include <optional>
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class CustomWindow;
+class KeyValueStore;
+
+// Every option is optional: a present option is used whatever its value, an
+// absent one takes its default.
+struct WindowOptions {
+    std::optional<int> overrideredirect;             // 0: framed; 1: borderless
+    std::optional<int> width;                        // 300
+    std::optional<int> height;                       // 300
+    std::optional<QString> title;                    // "无标题"
+    std::optional<QString> position;                 // "center" | "follow" | "custom"
+    std::optional<QString> icon;                     // <program dir>/favicon.ico
+    std::optional<int> topmost;                      // 1
+    std::optional<double> alpha;                     // 1
+    CustomWindow* pre_window = nullptr;              // the window that opened this one
+    std::optional<std::array<double, 4>> _geometry;  // (300, 300, 300, 300): width, height, x, y
+    std::optional<int> _auto_margin;                 // 0
+    std::optional<int> offset;                       // 0
+};
+
+class CustomWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CustomWindow(const WindowOptions& options = {});
+    ~CustomWindow() override;
+
+    // The top-level window (this widget).
+    QWidget* root() { return this; }
+
+    void set_position(const QString& position, CustomWindow* pre_window = nullptr,
+                      std::optional<std::array<double, 4>> geometry = std::nullopt);
+    void modify_offset(int offset);
+    void modify_auto_margin(int flag);
+    void set_auto_margin(int flag);
+
+    // The drag handlers; only the pointer's screen position is used.
+    virtual void _on_tap(QPoint global);
+    virtual void _on_move(QPoint global);
+    virtual void _on_release(QPoint global, KeyValueStore* settings = nullptr);
+
+    CustomWindow* pre_window = nullptr;
+
+    int work_width = 0;   // right edge of the primary monitor's work area
+    int work_heigh = 0;   // bottom edge of it
+    int win_width = 0;    // screen size
+    int win_heigth = 0;
+    int root_x = 0, root_y = 0;  // pointer at the last press
+    int abs_x = 0, abs_y = 0;    // window position at the last press
+    int width_ = 300;            // size a drag moves the window with
+    int height_ = 300;
+    int offset = 0;
+    bool auto_margin = false;
+    QString title;
+    QString icon_path;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool window_bindings_ = false;
+};
+
+// Sets size and place in one call, each value truncated toward zero.
+void apply_geometry(QWidget* window, double width, double height, double x, double y);
