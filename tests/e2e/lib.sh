@@ -1,0 +1,94 @@
+# Shared helpers for the end-to-end tests. Source it: . "$(dirname "$0")/lib.sh"
+# Usage in a test: e2e_init "$@"; e2e_display [tray]; e2e_program_dir; ...
+set -euo pipefail
+
+E2E_PIDS=()
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
+}
+
+# e2e_init PROGRAM_DIR BUILD_DIR
+e2e_init() {
+  E2E_SRC_PROGRAM_DIR=$1
+  E2E_BUILD_DIR=$2
+  E2E_TMP=$(mktemp -d /tmp/tessly-e2e.XXXXXX)
+  export XDG_RUNTIME_DIR=$E2E_TMP/runtime
+  export XDG_CONFIG_HOME=$E2E_TMP/config
+  mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+  trap e2e_cleanup EXIT
+}
+
+# e2e_display [tray]: a 1920x1080 Xvfb with openbox; with "tray" also trayer
+# (an XEmbed tray at the bottom right, which reserves a 24 px strip).
+e2e_display() {
+  local n
+  for n in $(seq 91 140); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    export DISPLAY=:$n
+    local i
+    for i in $(seq 1 50); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    xdpyinfo >/dev/null 2>&1 && break
+  done
+  xdpyinfo >/dev/null 2>&1 || e2e_fail "no X server"
+  openbox >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  sleep 0.5
+  if [ "${1:-}" = tray ]; then
+    trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 \
+      --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    sleep 0.5
+  fi
+}
+
+# e2e_program_dir: a fresh copy of the built program directory; sets E2E_DIR.
+e2e_program_dir() {
+  E2E_DIR=$E2E_TMP/prog
+  mkdir -p "$E2E_DIR"
+  cp -r "$E2E_SRC_PROGRAM_DIR"/. "$E2E_DIR"/
+  rm -rf "$E2E_DIR/logs" "$E2E_DIR"/*.sqlite "$E2E_DIR/update.txt"
+}
+
+# e2e_wait_for CMD... : retries a command for up to 20 s.
+e2e_wait_for() {
+  local i
+  for i in $(seq 1 200); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# e2e_window_id TITLE: the X window id of a window titled exactly TITLE.
+e2e_window_id() {
+  xdotool search --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# e2e_pixel X Y: "r,g,b" of the screen pixel at X,Y.
+e2e_pixel() {
+  import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null | tail -n 1 |
+    sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+# e2e_screenshot FILE
+e2e_screenshot() {
+  import -window root "$1"
+}
