@@ -1,0 +1,34 @@
+#pragma once
+// Opening the program's dialogs. Each call builds and shows one modeless,
+// self-deleting window and returns at once.
+
+#include <functional>
+#include <string>
+
+#include <QString>
+
+#include "common/log.h"
+#include "store/task_record.h"
+#include "window/custom_window.h"
+
+class Tile;
+
+// The task editor in create mode ("新建日程") and in edit mode on a record.
+void open_new_task_window(Tile* tile, const WindowOptions& options);
+void open_edit_task_window(Tile* tile, const WindowOptions& options, const TaskRecord& value);
+
+// The confirmations: delete every schedule; restore defaults and end.
+void open_ask_del_window(Tile* tile, const WindowOptions& options);
+void open_ask_reset_window(CustomWindow* controller, std::function<void()> reset, std::function<void()> exit,
+                           const WindowOptions& options);
+
+// The help viewer on a Markdown file.
+void open_help_window(const QString& path, const WindowOptions& options);
+
+// The update check against the build's update server.
+void open_update_window(CustomWindow* controller, const std::string& version, const std::string& exe_dir_path,
+                        Logger logger, const WindowOptions& options);
+
+// Makes a double-click on a card open the editor on its record
+// (title "修改日程", height 180, the tile as previous window).
+void install_task_editor_opener();
