@@ -1,6 +1,8 @@
 // main() for the widget tests: one QApplication on the offscreen platform
 // (also when the binary is run for test discovery, outside CTest's environment).
 #include <cstdlib>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <QApplication>
