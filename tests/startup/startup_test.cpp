@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -8,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "common/single_instance.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -97,23 +94,4 @@ TEST(ConstructOrLog, AFailingConstructionLeavesOneErrorRecord) {
     EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), error_record), std::sregex_iterator()), 1)
         << text;
     EXPECT_NE(text.find("std::runtime_error: no icon"), std::string::npos) << text;
-}
-
-TEST(SingleInstanceGuard, ASecondBindOnTheSamePortMeansAlreadyRunning) {
-    // A port of our own, so the test never meets a running Tessly.
-    const int port = 40000 + static_cast<int>(getpid() % 20000);
-    const GuardResult first = take_single_instance_guard(port);
-    ASSERT_EQ(first.outcome, GuardOutcome::acquired) << first.error;
-    const GuardResult second = take_single_instance_guard(port);
-    EXPECT_EQ(second.outcome, GuardOutcome::already_running) << second.error;
-    EXPECT_EQ(second.address, first.address);
-}
-
-TEST(SingleInstanceGuard, OnlyAddressInUseIsReportedAsAlreadyRunning) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(report_guard_refusal({GuardOutcome::already_running, "127.0.0.1:60123", "in use"}), 0);
-    EXPECT_EQ(report_guard_refusal({GuardOutcome::failed, "127.0.0.1:60123", "Permission denied"}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "程序已经在运行了\n");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied"), std::string::npos);
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Cross-compiles the Qt-free code and the Windows layer with mingw-w64 and runs
+# their tests under wine, headless. Usage: scripts/test-windows.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-windows}
+build=$(mkdir -p "$build" && cd "$build" && pwd)
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+ninja -C "$build" -j2
+
+wine64=/usr/lib/wine/wine64
+export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows: creating the wine prefix"
+  "$wine64" wineboot -i >/dev/null 2>&1 </dev/null
+  # A crashing test must not open a dialog and hang the run.
+  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  # Hidden windows and the last tray icon otherwise stall 2 s each on a bare X server.
+  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wineserver -w
+fi
+
+script=$build/run-wine-tests.sh
+cat >"$script" <<INNER
+#!/bin/sh
+set -u
+# A persistent server: otherwise every test lingers 3 s for it to exit.
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine64" wineboot </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure --timeout 120
+rc=\$?
+wineserver -k
+exit \$rc
+INNER
+chmod +x "$script"
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$script"
