@@ -1,0 +1,132 @@
+// Autostart on a Linux desktop: an XDG autostart entry
+// $XDG_CONFIG_HOME/autostart/Tessly.desktop (default ~/.config).
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+#include "app/autostart.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path config_home() {
+    // The base directory specification: a relative or empty value is ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : "";
+    }
+    return fs::path(home) / ".config";
+}
+
+fs::path entry_path() { return config_home() / "autostart" / "Tessly.desktop"; }
+
+}  // namespace
+
+std::string autostart_target(const std::string&, const std::string& running_exe) { return running_exe; }
+
+std::string autostart_command(const std::string& exe_path) {
+    // Two layers, as desktop entries require: inside a quoted argument ", `, $
+    // and \ take a backslash; then the value itself escapes \ (and control
+    // characters) once more. A literal % is written %% (field codes).
+    std::string quoted = "\"";
+    for (char c : exe_path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        switch (c) {
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            case '%':
+                value += "%%";
+                break;
+            default:
+                value += c;
+        }
+    }
+    return value;
+}
+
+std::optional<std::string> autostart_entry() {
+    std::ifstream in(entry_path());
+    if (!in) return std::nullopt;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Exec=", 0) == 0) return line.substr(5);
+    }
+    return std::nullopt;
+}
+
+bool set_autostart(bool on, const std::string& exe_path) {
+    const fs::path path = entry_path();
+    std::error_code ec;
+    if (!on) {
+        fs::remove(path, ec);  // an entry that is not there is fine
+        if (ec) {
+            std::cerr << "关闭软件自启动失败: " << path.string() << ": " << ec.message() << std::endl;
+            return false;
+        }
+        std::cout << "关闭软件自启动" << std::endl;
+        return true;
+    }
+
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) {
+        std::cerr << "开启软件自启动失败: " << path.parent_path().string() << ": " << ec.message() << std::endl;
+        return false;
+    }
+    std::ostringstream text;
+    text << "[Desktop Entry]\n"
+         << "Type=Application\n"
+         << "Name=Tessly\n"
+         << "Comment=Desktop countdown board\n"
+         << "Exec=" << autostart_command(exe_path) << "\n"
+         << "Terminal=false\n"
+         << "X-GNOME-Autostart-enabled=true\n";
+    // Written beside the entry and renamed over it: a session that starts while
+    // we write never reads half a file.
+    const fs::path tmp = path.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text.str();
+        out.close();
+        if (!out) {
+            std::cerr << "开启软件自启动失败: cannot write " << tmp.string() << ": " << std::strerror(errno)
+                      << std::endl;
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        std::cerr << "开启软件自启动失败: " << path.string() << ": " << ec.message() << std::endl;
+        fs::remove(tmp, ec);
+        return false;
+    }
+    std::cout << "开启软件自启动" << std::endl;
+    std::cout << "('" << autostart_entry().value_or("") << "', 'Application')" << std::endl;
+    return true;
+}

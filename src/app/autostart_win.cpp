@@ -1,0 +1,115 @@
+// Autostart on Windows: the value "Tessly" under the current user's Run key.
+#include <windows.h>
+
+#include <iostream>
+#include <vector>
+
+#include "app/autostart.h"
+
+namespace {
+
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kValueName = L"Tessly";
+
+std::wstring widen(const std::string& text) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+void report(const char* call, LONG code) {
+    std::cerr << "autostart: " << call << " failed with error " << code << std::endl;
+}
+
+// The value's data and type; nullopt (with the error code) when it cannot be read.
+struct RegText {
+    std::wstring data;
+    DWORD type = 0;
+};
+std::optional<RegText> query_value(HKEY key, LONG* error) {
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG rc = RegQueryValueExW(key, kValueName, nullptr, &type, nullptr, &size);
+    if (rc != ERROR_SUCCESS) {
+        *error = rc;
+        return std::nullopt;
+    }
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    rc = RegQueryValueExW(key, kValueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    if (rc != ERROR_SUCCESS) {
+        *error = rc;
+        return std::nullopt;
+    }
+    std::wstring data(buffer.data(), size / sizeof(wchar_t));
+    while (!data.empty() && data.back() == L'\0') data.pop_back();
+    return RegText{data, type};
+}
+
+}  // namespace
+
+std::string autostart_target(const std::string& exe_dir, const std::string&) {
+    if (exe_dir.empty()) return "Tessly.exe";
+    const char last = exe_dir.back();
+    return exe_dir + (last == '\\' || last == '/' ? "" : "\\") + "Tessly.exe";
+}
+
+// Quoted, so that C:\Program Files\Tessly\Tessly.exe never starts C:\Program.exe.
+std::string autostart_command(const std::string& exe_path) { return "\"" + exe_path + "\""; }
+
+std::optional<std::string> autostart_entry() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
+    LONG error = 0;
+    auto value = query_value(key, &error);
+    RegCloseKey(key);
+    if (!value) return std::nullopt;
+    return narrow(value->data);
+}
+
+bool set_autostart(bool on, const std::string& exe_path) {
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, &key);
+    if (rc != ERROR_SUCCESS) {
+        report("RegOpenKeyExW", rc);
+        return false;
+    }
+    bool ok = true;
+    if (on) {
+        const std::wstring data = widen(autostart_command(exe_path));
+        rc = RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        if (rc != ERROR_SUCCESS) {
+            report("RegSetValueExW", rc);
+            ok = false;
+        } else {
+            std::cout << "开启软件自启动" << std::endl;
+            LONG error = 0;
+            if (auto value = query_value(key, &error)) {
+                std::cout << "('" << narrow(value->data) << "', " << value->type << ")" << std::endl;
+            } else {
+                report("RegQueryValueExW", error);
+                ok = false;
+            }
+        }
+    } else {
+        rc = RegDeleteValueW(key, kValueName);
+        if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) {
+            report("RegDeleteValueW", rc);
+            ok = false;
+        } else {
+            std::cout << "关闭软件自启动" << std::endl;
+        }
+    }
+    RegCloseKey(key);
+    return ok;
+}
