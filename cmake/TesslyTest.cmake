@@ -4,6 +4,14 @@
 include(GoogleTest)
 function(tessly_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  # The ThreadSanitizer build runs only the Qt-free threaded tests (the
+  # distribution's Qt is not instrumented).
+  if(TESSLY_SANITIZE STREQUAL "thread" AND NOT "threaded" IN_LIST T_LABELS)
+    return()
+  endif()
+  if("threaded" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY TESSLY_THREADED_TESTS ${T_NAME})
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   if(T_QT)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what Tessly needs, builds it and starts it. Without a display it
+# says so and starts Tessly on a virtual one (Xvfb, with openbox and a tray).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$build" -j2 Tessly
+program=$build/Tessly/Tessly
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$program"
+fi
+
+for n in $(seq 50 99); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
+done
+echo "run: no display found; starting Tessly on the virtual X display :$n (Xvfb 1920x1080)."
+echo "run: look at it with:  DISPLAY=:$n import -window root tessly.png   (Ctrl+C here ends it)"
+Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
+export DISPLAY=:$n
+for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 \
+  --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
+sleep 0.5
+"$program"

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Tessly and passes every test:
+#   1. the whole suite (unit, widget and end-to-end tests under Xvfb);
+#   2. the suite but the end-to-end tests, under AddressSanitizer + UBSan;
+#   3. the Qt-free threaded tests (store, queues, tray loop) under ThreadSanitizer;
+#   4. the Qt-free code and the Windows layer, cross-compiled with mingw-w64 and run under wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${TESSLY_JOBS:-2}
+step() { printf '\n=== %s (%s)\n' "$1" "$(date +%T)"; }
+
+step "dependencies"
+bash "$root/scripts/install-deps.sh"
+
+step "format check"
+if command -v clang-format >/dev/null; then
+  files=$(cd "$root" && git ls-files '*.cpp' '*.h' 2>/dev/null || true)
+  if [ -n "$files" ]; then
+    (cd "$root" && clang-format --dry-run --Werror $files)
+  fi
+fi
+
+configure() {  # configure DIR [cmake args...]
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" -G Ninja -DTESSLY_WERROR=ON "$@" >/dev/null
+}
+
+step "build"
+configure "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ninja -C "$root/build-test" -j"$jobs"
+step "tests"
+ctest --test-dir "$root/build-test" -j"$jobs" --output-on-failure --timeout 300
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+configure "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTESSLY_SANITIZE=address
+ninja -C "$root/build-asan" -j"$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$root/build-asan" -j"$jobs" -LE e2e --output-on-failure --timeout 300
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+step "ThreadSanitizer"
+configure "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DTESSLY_SANITIZE=thread
+ninja -C "$root/build-tsan" -j"$jobs" threaded_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$root/build-tsan" -j"$jobs" -L threaded --output-on-failure --timeout 300
+
+step "Windows layer under wine"
+bash "$root/scripts/test-windows.sh" "$root/build-windows"
+
+step "all tests passed"
