@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The real executable on a desktop without a tray: first start, the log and the
+# stores, a refused second start, the close button ending the program, SIGTERM.
+. "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+e2e_display
+e2e_program_dir
+
+out=$E2E_TMP/out.txt
+"$E2E_DIR/Tessly" >"$out" 2>"$E2E_TMP/err.txt" &
+pid=$!
+E2E_PIDS+=($pid)
+
+e2e_wait_for test -n "$(ls "$E2E_DIR"/logs/*.log 2>/dev/null)" || e2e_fail "no log file"
+log=$(ls "$E2E_DIR"/logs/*.log)
+[[ $(basename "$log") =~ ^[0-9]{12}\.log$ ]] || e2e_fail "log file name $(basename "$log")"
+e2e_wait_for grep -q "show_all_tasks" "$log" || e2e_fail "the tile never drew its cards: $(cat "$log")"
+
+# Standard output: the program directory, then the certificate bundle's path.
+head -n 2 "$out" | diff - <(printf '%s\n%s\n' "$E2E_DIR" "$E2E_DIR/cacert.pem") || e2e_fail "stdout: $(cat "$out")"
+
+grep -q -- "- INFO: 第一次运行$" "$log" || e2e_fail "no first-run record"
+grep -q -- "- key_value_store.cpp\[line:[0-9]*\] - INFO: opening Sqlite table 'unnamed' in '$E2E_DIR/my_db.sqlite'$" "$log" ||
+  e2e_fail "no store opening record: $(cat "$log")"
+grep -q -- "- INFO: \[('tile_theme_name', \['Acrylic'\]), ('tile_geometry', \[(300, 84, 20, 20)\]), ('tile_top', \[1\])," "$log" ||
+  e2e_fail "no settings record"
+[ -f "$E2E_DIR/my_setting.sqlite" ] && [ -f "$E2E_DIR/my_db.sqlite" ] || e2e_fail "store files missing"
+# With no tray, start-hidden is not applied and the close button ends the program.
+e2e_wait_for test -n "$(e2e_window_id Tessly)" || e2e_fail "no main window"
+e2e_wait_for test -n "$(e2e_window_id TesslyTile)" || e2e_fail "no tile window"
+
+# A second start is refused and leaves no trace.
+logs_before=$(ls "$E2E_DIR"/logs | wc -l)
+set +e
+second=$("$E2E_DIR/Tessly" 2>/dev/null)
+status=$?
+set -e
+[ "$status" -eq 0 ] || e2e_fail "second start exited with $status"
+[ "$second" = "程序已经在运行了" ] || e2e_fail "second start printed: $second"
+[ "$(ls "$E2E_DIR"/logs | wc -l)" -eq "$logs_before" ] || e2e_fail "second start wrote a log"
+kill -0 $pid || e2e_fail "the first instance went away"
+
+[ -n "${TESSLY_E2E_SCREENSHOT:-}" ] && e2e_screenshot "$TESSLY_E2E_SCREENSHOT"
+
+# No tray here: the close button ends the program through exit.
+xdotool windowactivate --sync "$(e2e_window_id Tessly)" key --clearmodifiers alt+F4 || true
+xdotool windowclose "$(e2e_window_id Tessly)" 2>/dev/null || true
+for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && e2e_fail "closing the main window without a tray did not end the program"
+wait $pid || e2e_fail "exit status $?"
+[ "$(grep -c -- "- INFO: 后台退出$" "$log")" -eq 1 ] || e2e_fail "后台退出 not logged once"
+
+# The next start is not a first run; SIGTERM ends it cleanly through exit.
+sleep 1.1  # a new minute is not needed, but the previous process must be gone
+"$E2E_DIR/Tessly" >"$out" 2>/dev/null &
+pid=$!
+E2E_PIDS+=($pid)
+e2e_wait_for test -n "$(e2e_window_id TesslyTile)" || e2e_fail "no tile on the second run"
+log=$(ls -t "$E2E_DIR"/logs/*.log | head -n 1)
+kill -TERM $pid
+for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && e2e_fail "SIGTERM did not end the program"
+wait $pid || e2e_fail "exit status after SIGTERM $?"
+grep -q -- "- INFO: 后台退出$" "$log" || e2e_fail "SIGTERM did not go through exit"
+grep -q "第一次运行" "$log" && e2e_fail "the second start was taken for a first run"
+echo "program_test: ok"
