@@ -1,0 +1,435 @@
+#include "store/key_value_store.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+MissingKeyError::MissingKeyError(const std::string& key)
+    : std::out_of_range("no entry for key '" + key + "' in the store"), key_(key) {}
+
+namespace {
+
+enum class Op { open, get, set, contains, remove, keys, values, items, clear, count, close };
+
+const char* op_name(Op op) {
+    switch (op) {
+        case Op::open:
+            return "open";
+        case Op::get:
+            return "get";
+        case Op::set:
+            return "set";
+        case Op::contains:
+            return "contains";
+        case Op::remove:
+            return "remove";
+        case Op::keys:
+            return "keys";
+        case Op::values:
+            return "values";
+        case Op::items:
+            return "items";
+        case Op::clear:
+            return "clear";
+        case Op::count:
+            return "count";
+        case Op::close:
+            return "close";
+    }
+    return "?";
+}
+
+// A caller's place to wait for one job and find its result. Lives on the
+// caller's stack; the worker touches it only under the store's mutex.
+struct Ticket {
+    std::condition_variable cv;
+    bool done = false;
+    bool found = false;
+    std::string bytes;
+    std::vector<StoredEntry> rows;
+    std::int64_t number = 0;
+    std::optional<std::string> error;
+};
+
+struct Job {
+    Op op;
+    // The calling operation, for error reports: the store is driven from many
+    // places, and the worker's own stack says nothing about who asked.
+    Op caller;
+    std::string key;
+    std::string bytes;
+    std::thread::id queued_by;
+    Ticket* ticket = nullptr;  // null: nobody waits for this job
+};
+
+std::string doubled_backslashes(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        out.push_back(c);
+        if (c == '\\') out.push_back('\\');
+    }
+    return out;
+}
+
+std::string thread_name(std::thread::id id) {
+    std::ostringstream s;
+    s << id;
+    return s.str();
+}
+
+}  // namespace
+
+struct KeyValueStore::Impl {
+    std::string path;
+    Logger logger;
+
+    std::mutex mutex;
+    std::condition_variable has_jobs;
+    std::deque<Job> jobs;
+    // An error of a job nobody waited on, for the next call to report.
+    std::optional<std::string> pending_error;
+
+    // Touched by the worker thread only.
+    sqlite3* db = nullptr;
+    struct Statements {
+        sqlite3_stmt* get = nullptr;
+        sqlite3_stmt* set = nullptr;
+        sqlite3_stmt* contains = nullptr;
+        sqlite3_stmt* remove = nullptr;
+        sqlite3_stmt* keys = nullptr;
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_stmt* clear = nullptr;
+        sqlite3_stmt* count = nullptr;
+    } st;
+
+    static void run(std::shared_ptr<Impl> self);
+    bool carry_out(Job& job, Ticket* t);
+    void open_connection();
+    void close_connection();
+    void report(const Job& job, std::string& message);
+
+    void queue(Job job);
+    // Reports a leftover error, queues the job and waits for its result.
+    void call(Job job, Ticket& t);
+};
+
+namespace {
+
+class SqliteFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void check(sqlite3* db, int rc, int ok = SQLITE_OK) {
+    if (rc != ok) throw SqliteFailure(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// Runs a statement to its end (or first row), resetting it whatever happens.
+class Use {
+public:
+    Use(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    ~Use() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    void bind_text(int i, const std::string& s) {
+        check(db_, sqlite3_bind_text(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC));
+    }
+    void bind_blob(int i, const std::string& s) {
+        check(db_, sqlite3_bind_blob(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC));
+    }
+    // True while a row is available.
+    bool step() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw SqliteFailure(sqlite3_errmsg(db_));
+    }
+    std::string column(int i) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, i));
+        const int n = sqlite3_column_bytes(st_, i);
+        return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+    }
+    std::int64_t column_int(int i) { return sqlite3_column_int64(st_, i); }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+};
+
+}  // namespace
+
+void KeyValueStore::Impl::open_connection() {
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        throw SqliteFailure(message);
+    }
+    try {
+        check(db, sqlite3_extended_result_codes(db, 1));
+        check(db, sqlite3_busy_timeout(db, 5000));
+        // SQLite opens any file lazily; these first statements are where a file
+        // that is not a database is found out.
+        check(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
+        check(db, sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr));
+        check(db, sqlite3_exec(db, R"(CREATE TABLE IF NOT EXISTS "unnamed" (key TEXT PRIMARY KEY, value BLOB))",
+                               nullptr, nullptr, nullptr));
+        auto prepare = [this](const char* sql, sqlite3_stmt** out) {
+            check(db, sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr));
+        };
+        prepare(R"(SELECT value FROM "unnamed" WHERE key = ?1)", &st.get);
+        prepare(R"(REPLACE INTO "unnamed" (key, value) VALUES (?1, ?2))", &st.set);
+        prepare(R"(SELECT 1 FROM "unnamed" WHERE key = ?1)", &st.contains);
+        prepare(R"(DELETE FROM "unnamed" WHERE key = ?1)", &st.remove);
+        prepare(R"(SELECT key FROM "unnamed" ORDER BY rowid)", &st.keys);
+        prepare(R"(SELECT key, value FROM "unnamed" ORDER BY rowid)", &st.rows);
+        prepare(R"(DELETE FROM "unnamed")", &st.clear);
+        prepare(R"(SELECT COUNT(*) FROM "unnamed")", &st.count);
+    } catch (...) {
+        close_connection();
+        throw;
+    }
+}
+
+void KeyValueStore::Impl::close_connection() {
+    for (sqlite3_stmt* s : {st.get, st.set, st.contains, st.remove, st.keys, st.rows, st.clear, st.count})
+        sqlite3_finalize(s);
+    st = {};
+    sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+// Logs a failed job with the operation and thread that queued it, and turns
+// SQLite's message into the error the caller sees.
+void KeyValueStore::Impl::report(const Job& job, std::string& message) {
+    std::string where = std::string("KeyValueStore::") + op_name(job.caller);
+    if (!job.key.empty()) where += "('" + job.key + "')";
+    if (job.op != job.caller) where += std::string(", step ") + op_name(job.op);
+    where += " on '" + path + "', queued by thread " + thread_name(job.queued_by);
+    TLOG_ERROR(logger, "SQLite error: {}; job queued by {}", message, where);
+    message += " [" + where + "]";
+}
+
+// Carries out one job into *t (which may be a scratch ticket). Returns false
+// once the worker should stop.
+bool KeyValueStore::Impl::carry_out(Job& job, Ticket* t) {
+    switch (job.op) {
+        case Op::open:
+            open_connection();
+            return true;
+        case Op::close:
+            close_connection();
+            return false;
+        default:
+            break;
+    }
+    switch (job.op) {
+        case Op::get: {
+            Use u(db, st.get);
+            u.bind_text(1, job.key);
+            t->found = u.step();
+            if (t->found) t->bytes = u.column(0);
+            break;
+        }
+        case Op::set: {
+            // Autocommit: the statement is its own transaction, so once it is
+            // done the row is committed.
+            Use u(db, st.set);
+            u.bind_text(1, job.key);
+            u.bind_blob(2, job.bytes);
+            u.step();
+            break;
+        }
+        case Op::contains: {
+            Use u(db, st.contains);
+            u.bind_text(1, job.key);
+            t->found = u.step();
+            break;
+        }
+        case Op::remove: {
+            Use u(db, st.remove);
+            u.bind_text(1, job.key);
+            u.step();
+            break;
+        }
+        case Op::keys: {
+            // A snapshot: every row is read before the next job runs.
+            Use u(db, st.keys);
+            while (u.step()) t->rows.push_back(StoredEntry{u.column(0), {}});
+            break;
+        }
+        case Op::values:
+        case Op::items: {
+            Use u(db, st.rows);
+            const bool with_keys = job.op == Op::items;
+            while (u.step()) t->rows.push_back(StoredEntry{with_keys ? u.column(0) : std::string(), u.column(1)});
+            break;
+        }
+        case Op::clear: {
+            Use u(db, st.clear);
+            u.step();
+            break;
+        }
+        case Op::count: {
+            Use u(db, st.count);
+            if (u.step()) t->number = u.column_int(0);
+            break;
+        }
+        default:
+            break;
+    }
+    return true;
+}
+
+void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(self->mutex);
+            self->has_jobs.wait(lock, [&] { return !self->jobs.empty(); });
+            job = std::move(self->jobs.front());
+            self->jobs.pop_front();
+        }
+        // The caller reads its ticket only after `done` is set under the
+        // mutex, so the results can be written before taking it.
+        Ticket scratch;
+        Ticket* t = job.ticket ? job.ticket : &scratch;
+        bool keep_going = true;
+        std::optional<std::string> error;
+        try {
+            keep_going = self->carry_out(job, t);
+        } catch (const std::exception& e) {
+            error = e.what();
+            if (job.op == Op::open) keep_going = false;  // no connection to serve
+        }
+        if (error) self->report(job, *error);
+        {
+            std::lock_guard lock(self->mutex);
+            if (error) {
+                if (job.ticket)
+                    job.ticket->error = std::move(error);
+                else
+                    self->pending_error = std::move(error);
+            }
+            if (job.ticket) {
+                job.ticket->done = true;
+                job.ticket->cv.notify_one();
+            }
+        }
+        if (!keep_going) return;
+    }
+}
+
+void KeyValueStore::Impl::queue(Job job) {
+    job.queued_by = std::this_thread::get_id();
+    {
+        std::lock_guard lock(mutex);
+        jobs.push_back(std::move(job));
+    }
+    has_jobs.notify_one();
+}
+
+void KeyValueStore::Impl::call(Job job, Ticket& t) {
+    std::unique_lock lock(mutex);
+    if (pending_error) {
+        std::string error = std::move(*pending_error);
+        pending_error.reset();
+        throw StoreError(error);
+    }
+    job.queued_by = std::this_thread::get_id();
+    job.ticket = &t;
+    jobs.push_back(std::move(job));
+    has_jobs.notify_one();
+    t.cv.wait(lock, [&] { return t.done; });
+    if (t.error) throw StoreError(*t.error);
+}
+
+KeyValueStore::KeyValueStore(const std::string& path, Logger logger) : impl_(std::make_shared<Impl>()) {
+    impl_->path = path;
+    impl_->logger = std::move(logger);
+    TLOG_INFO(impl_->logger, "opening Sqlite table 'unnamed' in '{}'", doubled_backslashes(path));
+    // The worker shares the state, so a dropped handle never leaves it dangling;
+    // it is detached so that it never holds up the end of the process.
+    std::thread(&Impl::run, impl_).detach();
+    Ticket t;
+    impl_->call(Job{Op::open, Op::open}, t);
+}
+
+KeyValueStore::~KeyValueStore() { impl_->queue(Job{Op::close, Op::close}); }
+
+const std::string& KeyValueStore::path() const { return impl_->path; }
+
+Value KeyValueStore::get(const std::string& key) {
+    Ticket t;
+    impl_->call(Job{Op::get, Op::get, key}, t);
+    if (!t.found) throw MissingKeyError(key);
+    return decode_value(t.bytes);
+}
+
+void KeyValueStore::set(const std::string& key, const Value& value) {
+    Ticket t;
+    impl_->call(Job{Op::set, Op::set, key, encode_value(value)}, t);
+}
+
+void KeyValueStore::remove(const std::string& key) {
+    // Two jobs: the test and the delete. Another thread may remove the key in
+    // between; the delete then removes nothing.
+    Ticket present;
+    impl_->call(Job{Op::contains, Op::remove, key}, present);
+    if (!present.found) throw MissingKeyError(key);
+    Ticket t;
+    impl_->call(Job{Op::remove, Op::remove, key}, t);
+}
+
+bool KeyValueStore::contains(const std::string& key) {
+    Ticket t;
+    impl_->call(Job{Op::contains, Op::contains, key}, t);
+    return t.found;
+}
+
+std::vector<std::string> KeyValueStore::keys() {
+    Ticket t;
+    impl_->call(Job{Op::keys, Op::keys}, t);
+    std::vector<std::string> out;
+    out.reserve(t.rows.size());
+    for (auto& r : t.rows) out.push_back(std::move(r.key));
+    return out;
+}
+
+std::vector<StoredEntry> KeyValueStore::values() {
+    Ticket t;
+    impl_->call(Job{Op::values, Op::values}, t);
+    return std::move(t.rows);
+}
+
+std::vector<StoredEntry> KeyValueStore::items() {
+    Ticket t;
+    impl_->call(Job{Op::items, Op::items}, t);
+    return std::move(t.rows);
+}
+
+void KeyValueStore::clear() {
+    // The queue is first-in first-out, so every earlier job is done before the
+    // delete runs.
+    Ticket t;
+    impl_->call(Job{Op::clear, Op::clear}, t);
+}
+
+std::int64_t KeyValueStore::count() {
+    Ticket t;
+    impl_->call(Job{Op::count, Op::count}, t);
+    return t.number;
+}

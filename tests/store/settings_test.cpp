@@ -1,0 +1,143 @@
+#include "store/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+const Keys kDefaultOrder{
+    "tile_theme_name",  "tile_geometry", "tile_top",   "tile_auto_margin",  "tile_auto_margin_length",
+    "tile_transparent", "theme_name",    "mode",       "reopen_to_backend", "auto_run",
+    "task_geometry",    "task_radius",   "time_scale", "title_scale",       "count_scale"};
+
+const char* const kDefaultRecord =
+    "[('tile_theme_name', ['Acrylic']), ('tile_geometry', [(300, 84, 20, 20)]), ('tile_top', [1]), "
+    "('tile_auto_margin', [1]), ('tile_auto_margin_length', [3]), ('tile_transparent', [0]), "
+    "('theme_name', ['sandstone']), ('mode', ['普通模式']), ('reopen_to_backend', [0]), ('auto_run', [0]), "
+    "('task_geometry', [(276, 60, 12, 12)]), ('task_radius', [0]), ('time_scale', [8]), ('title_scale', [14]), "
+    "('count_scale', [20])]";
+
+class SettingsTest : public ::testing::Test {
+protected:
+    std::string log_text() const {
+        logger->flush();
+        std::ifstream in(log_path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::size_t occurrences(const std::string& needle) const {
+        const std::string log = log_text();
+        std::size_t n = 0;
+        for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+        return n;
+    }
+
+    TempDir dir;
+    std::string log_path = dir.file("settings.log");
+    Logger logger = make_file_logger(log_path);
+};
+
+TEST_F(SettingsTest, FirstRunWritesTheDefaultsInOrderAndLaterRunsDoNot) {
+    EXPECT_TRUE(first_run_if_needed(dir.str(), logger));
+    EXPECT_EQ(occurrences("INFO: 第一次运行\n"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(task_store_path(dir.str())));
+    {
+        KeyValueStore settings(settings_store_path(dir.str()), logger);
+        EXPECT_EQ(settings.keys(), kDefaultOrder);
+        EXPECT_EQ(settings_record(settings), kDefaultRecord);
+        write_setting(settings, key::tile_top, std::int64_t{0});
+    }
+
+    // A later start finds the file and leaves it alone.
+    EXPECT_FALSE(first_run_if_needed(dir.str(), logger));
+    EXPECT_EQ(occurrences("第一次运行"), 1u);
+    KeyValueStore settings(settings_store_path(dir.str()), logger);
+    EXPECT_EQ(read_int(settings, key::tile_top, logger), 0);
+}
+
+TEST_F(SettingsTest, FirstRunKeepsAnExistingTaskStore) {
+    {
+        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        tasks.set("考试", Value{std::string("考试"), std::string("2022-06-07"), std::string("180"),
+                                std::string("#080808"), std::string("ab1cd"), std::string("white")});
+    }
+    EXPECT_TRUE(first_run_if_needed(dir.str(), logger));
+    KeyValueStore tasks(task_store_path(dir.str()), logger);
+    EXPECT_EQ(tasks.keys(), Keys{"考试"});
+}
+
+TEST_F(SettingsTest, ResetEmptiesTasksAndRestoresDefaultsInOrder) {
+    first_run_if_needed(dir.str(), logger);
+    {
+        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        KeyValueStore settings(settings_store_path(dir.str()), logger);
+        tasks.set("a", Value{std::string("a")});
+        tasks.set("b", Value{std::string("b")});
+        write_setting(settings, key::tile_theme_name, std::string("Aero"));
+        write_setting(settings, key::task_geometry, Quad{200, 50, 1, 2});
+        settings.set("stray", Value{std::int64_t{5}});
+    }
+    // The long-lived handles stay open across a reset, as in the program.
+    KeyValueStore tasks(task_store_path(dir.str()), logger);
+    KeyValueStore settings(settings_store_path(dir.str()), logger);
+    reset_stores(dir.str(), logger);
+    EXPECT_EQ(tasks.count(), 0);
+    EXPECT_EQ(settings.keys(), kDefaultOrder);
+    EXPECT_EQ(settings_record(settings), kDefaultRecord);
+}
+
+TEST_F(SettingsTest, TypedReadsAndWrites) {
+    first_run_if_needed(dir.str(), logger);
+    KeyValueStore settings(settings_store_path(dir.str()), logger);
+    EXPECT_EQ(read_text(settings, key::mode, logger), "普通模式");
+    EXPECT_EQ(read_quad(settings, key::task_geometry, logger), (Quad{276, 60, 12, 12}));
+    EXPECT_EQ(read_int(settings, key::count_scale, logger), 20);
+
+    write_setting(settings, key::tile_geometry, Quad{300, 84, -1500, 70000});
+    EXPECT_EQ(settings.get(key::tile_geometry), (Value{Quad{300, 84, -1500, 70000}}));
+    EXPECT_EQ(read_quad(settings, key::tile_geometry, logger), (Quad{300, 84, -1500, 70000}));
+    // A write moves its key to the end of the record.
+    const std::string record = settings_record(settings);
+    EXPECT_NE(record.find("('count_scale', [20]), ('tile_geometry', [(300, 84, -1500, 70000)])]"), std::string::npos)
+        << record;
+}
+
+TEST_F(SettingsTest, MissingSettingReadsAsItsDefaultAndIsWrittenBack) {
+    first_run_if_needed(dir.str(), logger);
+    KeyValueStore settings(settings_store_path(dir.str()), logger);
+    settings.remove(key::time_scale);
+    EXPECT_EQ(read_int(settings, key::time_scale, logger), 8);
+    EXPECT_EQ(settings.get(key::time_scale), Value{std::int64_t{8}});
+    EXPECT_EQ(occurrences("INFO: setting 'time_scale' is missing"), 1u) << log_text();
+}
+
+TEST_F(SettingsTest, SettingOfTheWrongShapeReadsAsItsDefaultAndIsKept) {
+    first_run_if_needed(dir.str(), logger);
+    KeyValueStore settings(settings_store_path(dir.str()), logger);
+    struct Case {
+        const char* key;
+        Value stored;
+    };
+    const Case cases[] = {
+        {key::tile_top, Value{std::string("1")}},
+        {key::mode, Value{std::int64_t{1}}},
+        {key::task_geometry, Value{std::int64_t{1}, std::int64_t{2}}},
+        {key::title_scale, Value{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        settings.set(c.key, c.stored);
+        EXPECT_EQ(read_setting(settings, c.key, logger), default_setting(c.key));
+        EXPECT_EQ(settings.get(c.key), c.stored);  // not overwritten
+    }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "store/task_record.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ParseDate, AcceptsOnlyRealDatesInTheStrictForm) {
+    struct Case {
+        const char* text;
+        std::optional<Date> want;
+    };
+    const Case cases[] = {
+        {"2022-06-07", Date{2022, 6, 7}},
+        {"2022-6-7", Date{2022, 6, 7}},
+        {"2024-2-29", Date{2024, 2, 29}},
+        {"2000-02-29", Date{2000, 2, 29}},
+        {"0001-01-01", Date{1, 1, 1}},
+        {"9999-12-31", Date{9999, 12, 31}},
+        {"2022-2-29", std::nullopt},
+        {"1900-02-29", std::nullopt},
+        {"2022-13-01", std::nullopt},
+        {"2022-0-10", std::nullopt},
+        {"2022-04-31", std::nullopt},
+        {"2022-04-00", std::nullopt},
+        {"0000-01-01", std::nullopt},
+        {"22-06-07", std::nullopt},
+        {"02022-06-07", std::nullopt},
+        {"2022-006-07", std::nullopt},
+        {"2022-06-007", std::nullopt},
+        {"2022/06/07", std::nullopt},
+        {" 2022-06-07", std::nullopt},
+        {"2022-06-07 ", std::nullopt},
+        {"2022-06-07x", std::nullopt},
+        {"2022-06-", std::nullopt},
+        {"2022--07", std::nullopt},
+        {"２０２２-06-07", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_date(c.text), c.want);
+    }
+}
+
+TEST(DayCount, FloorsWholeDaysFromNowToTheTargetMidnight) {
+    const Date today{2024, 3, 1};
+    struct Case {
+        const char* what;
+        LocalTime now;
+        Date target;
+        std::int64_t want;
+    };
+    const LocalTime morning = make_local_time(2024, 3, 1, 9, 30);
+    const LocalTime midnight = make_local_time(2024, 3, 1);
+    const Case cases[] = {
+        {"yesterday", morning, {2024, 2, 29}, -2},
+        {"today", morning, today, -1},
+        {"tomorrow", morning, {2024, 3, 2}, 0},
+        {"the day after tomorrow", morning, {2024, 3, 3}, 1},
+        {"a year ahead", morning, {2025, 3, 1}, 364},
+        {"one microsecond after midnight", make_local_time(2024, 3, 1, 0, 0, 0, 1), today, -1},
+        {"last microsecond of the day", make_local_time(2024, 3, 1, 23, 59, 59, 999999), {2024, 3, 2}, 0},
+        {"exactly midnight, today", midnight, today, 0},
+        {"exactly midnight, tomorrow", midnight, {2024, 3, 2}, 1},
+        {"exactly midnight, yesterday", midnight, {2024, 2, 29}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(day_count(c.target, c.now), c.want);
+    }
+}
+
+TEST(DayCount, NextMidnightIsTheStartOfTheFollowingDay) {
+    EXPECT_EQ(next_midnight(make_local_time(2024, 2, 28, 13, 5)), make_local_time(2024, 2, 29));
+    EXPECT_EQ(next_midnight(make_local_time(2023, 12, 31, 23, 59, 59, 999999)), make_local_time(2024, 1, 1));
+    EXPECT_EQ(next_midnight(make_local_time(2024, 3, 1)), make_local_time(2024, 3, 2));
+}
+
+TEST(DayCount, LocalNowIsTodayOrCloseToIt) {
+    // Only a sanity check of the platform call: a plausible date and a time of
+    // day within the day.
+    const LocalTime now = local_now();
+    const auto day = std::chrono::floor<std::chrono::days>(now);
+    const std::chrono::year_month_day ymd{day};
+    EXPECT_GE(static_cast<int>(ymd.year()), 2023);
+    EXPECT_LT(now - day, std::chrono::days{1});
+}
+
+TEST(DisplayCount, AddsOneInNormalModeOnly) {
+    EXPECT_EQ(display_count("普通模式", -1), "0");
+    EXPECT_EQ(display_count("普通模式", 0), "1");
+    EXPECT_EQ(display_count("紧迫模式", -1), "-1");
+    EXPECT_EQ(display_count("紧迫模式", 0), "0");
+    EXPECT_EQ(display_count("anything else", 7), "7");
+    EXPECT_EQ(display_count("普通模式", std::numeric_limits<std::int64_t>::max()), "9223372036854775808");
+}
+
+TEST(ParseCount, TakesOnlyPlainDecimalIntegers) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> want;
+    };
+    const Case cases[] = {
+        {"180", 180},
+        {"-1", -1},
+        {"0", 0},
+        {"-0", 0},
+        {"007", 7},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"--1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_count(c.text), c.want);
+    }
+}
+
+TEST(SortByDayCount, SortsNumericallyAndKeepsStoreOrderOfTies) {
+    auto rec = [](const char* name, const char* count) { return TaskRecord{name, "2024-1-1", count}; };
+    // "10" sorts after "9": numeric, not text order.
+    std::vector<TaskRecord> records{rec("a", "5"), rec("b", "-2"), rec("c", "5"), rec("d", "10"), rec("e", "9")};
+    sort_by_day_count(records);
+    std::vector<std::string> names;
+    for (const auto& r : records) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "c", "e", "d"}));
+}
+
+TEST(TaskRecordValue, RoundTripsAndRefusesOtherShapes) {
+    const TaskRecord r{"考试", "2022-06-07", "180", "#080808", "ab1cd", "white"};
+    EXPECT_EQ(TaskRecord::from_value(r.to_value()), r);
+    EXPECT_EQ(r.to_value().size(), 6u);
+
+    Value five = r.to_value();
+    five.pop_back();
+    Value seven = r.to_value();
+    seven.push_back(std::string("x"));
+    Value with_int = r.to_value();
+    with_int[2] = std::int64_t{180};
+    EXPECT_EQ(TaskRecord::from_value(five), std::nullopt);
+    EXPECT_EQ(TaskRecord::from_value(seven), std::nullopt);
+    EXPECT_EQ(TaskRecord::from_value(with_int), std::nullopt);
+}
+
+TEST(MakeRecord, CountsFromNowAndDrawsATag) {
+    const TaskRecord r = make_record("考试", "2024-3-2", Date{2024, 3, 2}, make_local_time(2024, 3, 1, 9, 30));
+    EXPECT_EQ(r.name, "考试");
+    EXPECT_EQ(r.date, "2024-3-2");
+    EXPECT_EQ(r.count, "0");
+    EXPECT_EQ(r.card_color, "#080808");
+    EXPECT_EQ(r.text_color, "white");
+    EXPECT_EQ(r.tag.size(), 5u);
+}
+
+TEST(MakeTag, DrawsFiveDistinctCharactersOfTheAlphabetUniformly) {
+    const std::string alphabet = "zyxwvutsrqponmlkjihgfedcba1234567890";
+    std::map<char, int> first_place, last_place;
+    std::set<std::string> seen;
+    const int draws = 3600;
+    for (int i = 0; i < draws; ++i) {
+        const std::string tag = make_tag();
+        ASSERT_EQ(tag.size(), 5u);
+        EXPECT_EQ(std::set<char>(tag.begin(), tag.end()).size(), 5u) << tag;
+        for (char c : tag) EXPECT_NE(alphabet.find(c), std::string::npos) << tag;
+        ++first_place[tag[0]];
+        ++last_place[tag[4]];
+        seen.insert(tag);
+    }
+    // About 100 of each character per place; a character that never or hardly
+    // shows marks a biased draw. (Chance of a false alarm: far below 1e-9.)
+    for (char c : alphabet) {
+        EXPECT_GT(first_place[c], 40) << c;
+        EXPECT_GT(last_place[c], 40) << c;
+    }
+    // 45 million possible tags: repeats among a few thousand are very rare.
+    EXPECT_GT(seen.size(), static_cast<std::size_t>(draws - 5));
+}
+
+}  // namespace
