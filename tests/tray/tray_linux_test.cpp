@@ -1,0 +1,124 @@
+// The Linux tray: the menu of QActions, the icon rule, and the whole round
+// (icon made on the GUI thread, clicks and choices handled on the tray thread,
+// "退出" removing the icon and ending the loop) on the offscreen platform.
+#include "tray/tray_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "common/gui_call.h"
+#include "support/temp_dir.h"
+#include "tray/sys_tray_icon.h"
+#include "tray/test_icon.h"
+
+namespace {
+
+constexpr int kWait = 30000;  // only a bound against hanging; never reached when it works
+
+// "A:5320 B(B1:5321 B2:5322):5323" from the actions of a menu.
+QString render(const QMenu* menu) {
+    QStringList items;
+    for (const QAction* action : menu->actions()) {
+        QString item = action->text();
+        if (action->menu()) item += "(" + render(action->menu()) + ")";
+        items << item + ":" + QString::number(action->data().toInt());
+    }
+    return items.join(' ');
+}
+
+TEST(TrayLinuxMenu, ListsTheNumberedOptionsInOrderAndPostsTheirIds) {
+    auto noop = [](SysTrayIcon&) {};
+    const NumberedMenu numbered =
+        _add_ids_to_menu_options({{"A", "", noop},
+                                  {"B", "", std::vector<MenuOption>{{"B1", "", noop}, {"B2", "", noop}}},
+                                  {"C", "", noop},
+                                  {"退出", "", QuitAction{}}});
+    std::vector<int> chosen;
+    auto menu = build_tray_menu(numbered, [&](int id) { chosen.push_back(id); });
+    EXPECT_EQ(render(menu.get()), "A:5320 B(B1:5321 B2:5322):5323 C:5324 退出:5325");
+
+    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->menu()->actions().at(1)->trigger();
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(chosen, (std::vector<int>{5320, 5322, 5325}));
+}
+
+TEST(TrayLinuxIcon, TheFileWhenItLoadsElseTheStandardIcon) {
+    TempDir dir;
+    write_test_icon(dir.file("favicon.ico"));
+    {
+        std::ofstream broken(dir.file("broken.ico"));
+        broken << "not an icon";
+    }
+    const QIcon from_file = tray_qicon(dir.file("favicon.ico"));
+    EXPECT_TRUE(from_file.availableSizes().contains(QSize(16, 16)));
+    const QIcon standard = tray_qicon("");
+    EXPECT_FALSE(standard.isNull());
+    EXPECT_FALSE(tray_qicon(dir.file("broken.ico")).isNull());
+    EXPECT_NE(standard.cacheKey(), from_file.cacheKey());
+}
+
+TEST(TrayLinux, LeftClickShowsTheMenuRunsItsItemsAndQuitEndsTheLoop) {
+    TempDir dir;
+    write_test_icon(dir.file("favicon.ico"));
+    std::atomic<int> shows = 0, homes = 0, quits = 0;
+    std::atomic<bool> ended = false;
+    std::atomic<SysTrayIcon*> home_got = nullptr;
+    SysTrayIcon icon(
+        dir.file("favicon.ico"), "Tessly",
+        {{"主页", "",
+          [&](SysTrayIcon& tray) {
+              home_got = &tray;
+              ++homes;
+          }}},
+        // Like the program's exit: carried out on the GUI thread while the tray waits.
+        [&] { call_on_gui([&] { ++quits; }); }, [&] { ++shows; });
+    auto& backend = dynamic_cast<LinuxTrayBackend&>(icon.backend());
+    std::thread tray([&] {
+        icon.activation();
+        ended = true;
+    });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.tray_icon() != nullptr; }, kWait));
+    QSystemTrayIcon* shown = backend.tray_icon();
+    EXPECT_EQ(shown->toolTip(), "Tessly");
+    EXPECT_TRUE(shown->icon().availableSizes().contains(QSize(16, 16)));
+    ASSERT_NE(shown->contextMenu(), nullptr);
+    EXPECT_EQ(render(shown->contextMenu()), "主页:5320 退出:5321");
+
+    emit shown->activated(QSystemTrayIcon::DoubleClick);
+    emit shown->activated(QSystemTrayIcon::Context);
+    emit shown->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows == 1; }, kWait));
+    shown->contextMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return homes == 1; }, kWait));
+    EXPECT_EQ(home_got, &icon);
+    EXPECT_EQ(shows, 1);
+
+    ::testing::internal::CaptureStdout();
+    shown->contextMenu()->actions().at(1)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, kWait));
+    tray.join();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ss\n");
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(backend.tray_icon(), nullptr) << "the icon is removed";
+}
+
+TEST(TrayLinux, ProgramClosingEndsTheLoopWithoutAnIcon) {
+    gui_call_shutdown();
+    std::atomic<int> quits = 0;
+    SysTrayIcon icon(
+        "", "Tessly", {}, [&] { ++quits; }, [] {});
+    std::thread tray([&] { icon.activation(); });
+    tray.join();
+    gui_call_reset();
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(dynamic_cast<LinuxTrayBackend&>(icon.backend()).tray_icon(), nullptr);
+}
+
+}  // namespace
