@@ -4,12 +4,11 @@
 // "custom"), and dragging by the client area with edge snapping on release and
 // the save of the window's place in the settings store.
 
-#include <array>
-#include <optional>
-
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <optional>
 
 class CustomWindow;
 class KeyValueStore;
@@ -45,6 +44,10 @@ public:
     void modify_offset(int offset);
     void modify_auto_margin(int flag);
     void set_auto_margin(int flag);
+    // Whether the window-level drag bindings are in place.
+    bool has_window_bindings() const;
+    // Destroys the window (once control returns to the event loop).
+    void close_window();
 
     // The drag handlers; only the pointer's screen position is used.
     virtual void _on_tap(QPoint global);
@@ -53,9 +56,9 @@ public:
 
     CustomWindow* pre_window = nullptr;
 
-    int work_width = 0;   // right edge of the primary monitor's work area
-    int work_heigh = 0;   // bottom edge of it
-    int win_width = 0;    // screen size
+    int work_width = 0;  // right edge of the primary monitor's work area
+    int work_heigh = 0;  // bottom edge of it
+    int win_width = 0;   // screen size
     int win_heigth = 0;
     int root_x = 0, root_y = 0;  // pointer at the last press
     int abs_x = 0, abs_y = 0;    // window position at the last press

@@ -1,0 +1,159 @@
+#include "window/custom_window.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "common/program_dir.h"
+#include "store/settings.h"
+#include "window/snap.h"
+#include "window/work_area.h"
+
+void apply_geometry(QWidget* window, double width, double height, double x, double y) {
+    // static_cast truncates toward zero: 10.7 -> 10, -0.5 -> 0, -1.5 -> -1.
+    window->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
+}
+
+CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
+    const int overrideredirect = options.overrideredirect.value_or(0);
+    width_ = options.width.value_or(300);
+    height_ = options.height.value_or(300);
+    title = options.title.value_or(QStringLiteral("无标题"));
+    const QString position = options.position.value_or(QStringLiteral("center"));
+    icon_path = options.icon ? *options.icon : QString::fromStdString(join_path(program_dir(), "favicon.ico"));
+    const int topmost = options.topmost.value_or(1);
+    const double alpha = options.alpha.value_or(1.0);
+    pre_window = options.pre_window;
+    const std::array<double, 4> geometry = options._geometry.value_or(std::array<double, 4>{300, 300, 300, 300});
+    const int auto_margin_flag = options._auto_margin.value_or(0);
+    offset = options.offset.value_or(0);
+    auto_margin = auto_margin_flag != 0;
+
+    setWindowTitle(title);
+    // Qt does not fail on an icon file it cannot read; the window simply
+    // goes without an icon.
+    if (QFile::exists(icon_path)) setWindowIcon(QIcon(icon_path));
+    setWindowOpacity(alpha);
+    setWindowFlag(Qt::WindowStaysOnTopHint, topmost != 0);
+    if (overrideredirect != 0) setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool);
+
+    const WorkArea area = primary_work_area();
+    work_width = area.right;
+    work_heigh = area.bottom;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        win_width = screen->size().width();
+        win_heigth = screen->size().height();
+    }
+
+    if (position == QLatin1String("custom")) {
+        width_ = static_cast<int>(geometry[0]);
+        height_ = static_cast<int>(geometry[1]);
+    }
+    set_position(position, pre_window, geometry);
+    set_auto_margin(auto_margin_flag);
+}
+
+CustomWindow::~CustomWindow() = default;
+
+void CustomWindow::set_position(const QString& position, CustomWindow* previous,
+                                std::optional<std::array<double, 4>> geometry) {
+    if (position == QLatin1String("center")) {
+        const double x = (win_width - width_) / 2.0;
+        const double y = (win_heigth - height_) / 2.0;
+        apply_geometry(this, width_, height_, x, y);
+    } else if (position == QLatin1String("follow")) {
+        if (!previous) return;
+        width_ = previous->width_;
+        const QRect g = previous->geometry();
+        apply_geometry(this, width_, height_, g.x(), g.y() + g.height() + 40);
+    } else if (position == QLatin1String("custom")) {
+        const auto g = geometry.value_or(std::array<double, 4>{300, 300, 300, 300});
+        apply_geometry(this, g[0], g[1], g[2], g[3]);
+    }
+    // Any other value: the toolkit's defaults apply.
+}
+
+void CustomWindow::modify_offset(int new_offset) { offset = new_offset; }
+
+void CustomWindow::modify_auto_margin(int flag) { auto_margin = flag != 0; }
+
+void CustomWindow::set_auto_margin(int flag) {
+    root_x = root_y = abs_x = abs_y = 0;
+    if (flag == 1) {
+        if (!window_bindings_) installEventFilter(this);
+        window_bindings_ = true;
+    } else {
+        removeEventFilter(this);
+        window_bindings_ = false;
+    }
+}
+
+bool CustomWindow::has_window_bindings() const { return window_bindings_; }
+
+void CustomWindow::close_window() {
+    hide();
+    deleteLater();
+}
+
+void CustomWindow::_on_tap(QPoint global) {
+    root_x = global.x();
+    root_y = global.y();
+    const QRect g = geometry();
+    abs_x = g.x();
+    abs_y = g.y();
+    width_ = g.width();
+    height_ = g.height();
+}
+
+void CustomWindow::_on_move(QPoint global) {
+    const int dx = global.x() - root_x;
+    const int dy = global.y() - root_y;
+    apply_geometry(this, width_, height_, abs_x + dx, abs_y + dy);
+}
+
+void CustomWindow::_on_release(QPoint global, KeyValueStore* settings) {
+    const Point2 place = release_position({abs_x, abs_y}, {global.x() - root_x, global.y() - root_y}, width_, height_,
+                                          work_width, work_heigh, offset, auto_margin);
+    // The place is stored before the window moves; a failed save is reported
+    // and the move goes on.
+    try {
+        if (!settings) throw std::runtime_error("no settings store was handed to the release");
+        write_setting(*settings, key::tile_geometry, Quad{width_, height_, place.x, place.y});
+        std::cout << "写入数据库成功" << std::endl;
+    } catch (const std::exception& e) {
+        std::cout << "写入数据库失败" << '\n' << e.what() << std::endl;
+    }
+    apply_geometry(this, width_, height_, place.x, place.y);
+}
+
+bool CustomWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && window_bindings_) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() == Qt::LeftButton) _on_tap(e->globalPosition().toPoint());
+                break;
+            }
+            case QEvent::MouseMove: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->buttons() & Qt::LeftButton) _on_move(e->globalPosition().toPoint());
+                break;
+            }
+            case QEvent::MouseButtonRelease: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() == Qt::LeftButton) _on_release(e->globalPosition().toPoint());
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
