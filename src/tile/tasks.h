@@ -3,11 +3,13 @@
 // record on the tile's canvas, nearest date first, sizes the tile to fit, and
 // is the one place through which schedules are added, removed and redrawn.
 
+#include <QFont>
 #include <functional>
 #include <string>
 
 #include "common/log.h"
 #include "store/task_record.h"
+#include "tile/card_layout.h"
 
 class Tile;
 class TileCanvas;
@@ -39,5 +41,9 @@ public:
     KeyValueStore* mysetting_dict;
 
 private:
+    // Draws one card with its top edge at t.
+    void add_task(const TaskRecord& record, double t, const CardGeometry& g, double radius, const std::string& mode,
+                  const QFont& title_font, const QFont& time_font, const QFont& count_font);
+
     NowFn now_;
 };

@@ -10,12 +10,13 @@
 #include "common/relay_queue.h"
 #include "store/task_record.h"
 #include "window/custom_window.h"
+#include "window/window_effect.h"
 
 class KeyValueStore;
+class MidnightWatch;
 class Relay;
 class Tasks;
 class TileCanvas;
-class WindowEffect;
 
 class Tile : public CustomWindow {
     Q_OBJECT
@@ -29,6 +30,10 @@ public:
     void set_task_radius(int radius, bool refresh_ = true);
     void set_background(const QString& colour);
     void set_top(int flag);
+
+    // Takes every waiting relay message now instead of at the relay's next
+    // turn (tests).
+    void run_relay_now();
 
     void _on_tap(QPoint global) override;
     void _on_release(QPoint global, KeyValueStore* settings = nullptr) override;
@@ -45,8 +50,21 @@ public:
     int tile_transparent = 0;
     int task_radius = 0;
     int tile_top = 1;
+    Quad task_geometry{};
+
+    QWidget* frame_top = nullptr;
+    NativeWindow hwnd = 0;  // the platform window the effect is given
+    std::unique_ptr<WindowEffect> window_effect;
+    MidnightWatch* midnight_watch = nullptr;
 
 private:
     void relay(const std::string& message);
-    // remaining members are the implementer's
+    // The local date changed while running: counts again and redraws.
+    void on_new_day();
+    // A stored place that lies on no screen (a monitor unplugged) would leave
+    // the tile unreachable: it goes back to the default place, which is stored.
+    void rescue_place();
+
+    NowFn now_;
+    Relay* relay_ = nullptr;
 };

@@ -1,0 +1,174 @@
+#include "tile/tile.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "common/relay.h"
+#include "store/key_value_store.h"
+#include "store/settings.h"
+#include "tile/card_layout.h"
+#include "tile/midnight_watch.h"
+#include "tile/tasks.h"
+#include "tile/tile_canvas.h"
+
+namespace {
+constexpr int kFirstRelayMs = 1000;
+const QString kDragBackground = QStringLiteral("#bebebe");  // the toolkit's "grey"
+}  // namespace
+
+Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
+           Logger logger_, const WindowOptions& options, NowFn now)
+    : CustomWindow(options),
+      logger(std::move(logger_)),
+      bg(std::move(bg_)),
+      exe_dir_path(std::move(exe_dir_path_)),
+      mydb_dict(mydb_dict_),
+      mysetting_dict(mysetting_dict_),
+      now_(std::move(now)) {
+    frame_top = new QWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(frame_top);
+    canvas = new TileCanvas(frame_top);
+    auto* inner = new QHBoxLayout(frame_top);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    inner->addWidget(canvas);
+
+    // The canvas fills the tile, so these bindings make all of it draggable,
+    // whatever the auto-margin flag.
+    canvas->on_press = [this](QPoint p) { _on_tap(p); };
+    canvas->on_move = [this](QPoint p) { _on_move(p); };
+    canvas->on_release = [this](QPoint p) { _on_release(p); };
+
+    hwnd = static_cast<NativeWindow>(winId());
+    window_effect = std::make_unique<WindowEffect>(make_composition_backend());
+
+    KeyValueStore& settings = *mysetting_dict;
+    tile_theme_name = read_text(settings, key::tile_theme_name, logger);
+    const int radius = static_cast<int>(read_int(settings, key::task_radius, logger));
+    task_geometry = read_quad(settings, key::task_geometry, logger);
+    tile_top = static_cast<int>(read_int(settings, key::tile_top, logger));
+    tile_transparent = static_cast<int>(read_int(settings, key::tile_transparent, logger));
+
+    rescue_place();
+    set_theme(tile_theme_name, false);
+    set_background(QString::fromStdString(bg));
+    set_task_radius(radius, false);
+    set_top(tile_top);
+    tasks = std::make_unique<Tasks>(this, now_);
+
+    queue = std::make_shared<RelayQueue>();
+    relay_ = new Relay(this, queue, kFirstRelayMs, [this](const std::string& message) { relay(message); });
+    // The initialisation thread: holds the queue, never the tile, so it may
+    // outlive it harmlessly.
+    std::thread([q = queue] { q->post("show_all_tasks"); }).detach();
+
+    midnight_watch = new MidnightWatch(
+        now_, [this] { on_new_day(); }, this);
+    show();
+}
+
+Tile::~Tile() = default;
+
+void Tile::rescue_place() {
+    const QRect place = geometry();
+    std::vector<RectI> screens;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->geometry();
+        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    if (screens.empty() || intersects_any({place.x(), place.y(), place.width(), place.height()}, screens)) return;
+    TLOG_INFO(logger, "the tile's place ({}, {}) is on no screen; moving it to (20, 20)", place.x(), place.y());
+    write_setting(*mysetting_dict, key::tile_geometry, Quad{place.width(), place.height(), 20, 20});
+    apply_geometry(this, place.width(), place.height(), 20, 20);
+}
+
+void Tile::relay(const std::string& message) {
+    TLOG_INFO(logger, "{}", message);
+    if (message == "update_theme_Acrylic")
+        set_theme("Acrylic");
+    else if (message == "update_theme_Aero")
+        set_theme("Aero");
+    else if (message == "set_task_right_angle")
+        set_task_radius(0);
+    else if (message == "set_task_round_angle")
+        set_task_radius(25);
+    else if (message == "set_window_top")
+        set_top(1);
+    else if (message == "cancel_window_top")
+        set_top(0);
+    else if (message == "refresh_tasks")
+        tasks->refresh_tasks();
+    else if (message == "show_all_tasks")
+        tasks->show_all();
+    // Anything else has been logged and is dropped.
+}
+
+void Tile::run_relay_now() { relay_->run_once(); }
+
+void Tile::on_new_day() {
+    TLOG_INFO(logger, "the date has changed: counting the days again");
+    tasks->init_update_time();
+    tasks->refresh_tasks();
+}
+
+void Tile::set_theme(const std::string& name, bool remove_) {
+    tile_theme_name = name;
+    if (remove_) window_effect->removeBackgroundEffect(hwnd);
+    if (name == "Acrylic")
+        window_effect->setAcrylicEffect(hwnd, tile_transparent);
+    else
+        window_effect->setAeroEffect(hwnd);
+}
+
+void Tile::modify_transparent(int flag) {
+    tile_transparent = flag;
+    set_theme(tile_theme_name);
+}
+
+void Tile::set_task_radius(int radius, bool refresh_) {
+    task_radius = radius;
+    if (refresh_) tasks->refresh_tasks();
+}
+
+void Tile::set_background(const QString& colour) {
+    for (QWidget* w : {static_cast<QWidget*>(this), frame_top, static_cast<QWidget*>(canvas)}) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, QColor(colour));
+        w->setAutoFillBackground(true);
+        w->setPalette(palette);
+    }
+}
+
+void Tile::set_top(int flag) {
+    const bool on = flag == 1;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+    const bool visible = isVisible();
+    // Changing a window flag hides the window; show it again where it was.
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(place);
+    if (visible) show();
+    hwnd = static_cast<NativeWindow>(winId());
+}
+
+void Tile::_on_tap(QPoint global) {
+    if (tile_theme_name == "Acrylic") {
+        set_background(kDragBackground);
+        window_effect->removeBackgroundEffect(hwnd);
+    }
+    CustomWindow::_on_tap(global);
+}
+
+void Tile::_on_release(QPoint global, KeyValueStore*) {
+    if (tile_theme_name == "Acrylic") {
+        window_effect->setAcrylicEffect(hwnd, tile_transparent);
+        set_background(QString::fromStdString(bg));
+    }
+    CustomWindow::_on_release(global, mysetting_dict);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The tile's drawing surface: a list of drawn items (card shapes and anchored
+// texts, each carrying a tag) painted in order, later items on top; per-tag
+// double-click bindings hit-tested to the topmost item under the pointer; and
+// the press, motion and release of the left button handed to the tile.
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TextAnchor { NorthWest, SouthWest, East };
+
+struct CanvasItem {
+    enum class Kind { Shape, Text };
+    Kind kind = Kind::Shape;
+    std::string tag;
+    // Shape
+    QPainterPath path;
+    QColor fill;
+    QColor outline;
+    double outline_width = 1;
+    // Text
+    QString text;
+    QFont font;
+    QColor color;
+    QPointF anchor_point;
+    TextAnchor anchor = TextAnchor::NorthWest;
+    Qt::Alignment justify = Qt::AlignLeft;
+    QRectF box;  // the text's box, placed by its anchor
+};
+
+class TileCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TileCanvas(QWidget* parent = nullptr);
+
+    void clear();
+    void add_shape(QPainterPath path, const QColor& fill, const QColor& outline, double outline_width,
+                   const std::string& tag);
+    void add_text(QPointF at, TextAnchor anchor, const QString& text, const QFont& font, const QColor& color,
+                  Qt::Alignment justify, const std::string& tag);
+    // A later binding of the same tag replaces the earlier one.
+    void bind_double_click(const std::string& tag, std::function<void()> handler);
+
+    const std::vector<CanvasItem>& items() const { return items_; }
+    // The tag of the topmost item under a point of the canvas.
+    std::optional<std::string> tag_at(QPointF point) const;
+
+    // Left-button press, motion with it held, and release, in screen coordinates.
+    std::function<void(QPoint)> on_press;
+    std::function<void(QPoint)> on_move;
+    std::function<void(QPoint)> on_release;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<CanvasItem> items_;
+    std::map<std::string, std::function<void()>> double_click_;
+};
+
+// Paints items onto any device (the canvas, or an image).
+void paint_items(QPainter& painter, const std::vector<CanvasItem>& items, const QRectF& area);

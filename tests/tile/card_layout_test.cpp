@@ -1,0 +1,127 @@
+#include "tile/card_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void expect_point(PointF got, PointF want) {
+    EXPECT_NEAR(got.x, want.x, 0.005) << "x";
+    EXPECT_NEAR(got.y, want.y, 0.005) << "y";
+}
+
+TEST(CardAnchors, PlacesTheThreeTextsOfACard) {
+    struct Case {
+        const char* what;
+        CardGeometry g;
+        double t;
+        PointF name, date, count;
+    };
+    const Case cases[] = {
+        {"defaults, first card", {276, 60, 12, 12}, 12, {23.04, 18.67}, {23.04, 64.5}, {274.2, 42}},
+        {"defaults, third card", {276, 60, 12, 12}, 156, {23.04, 162.67}, {23.04, 208.5}, {274.2, 186}},
+        {"other geometry", {400, 90, 5, 8}, 8, {21, 18}, {21, 86.75}, {385, 53}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CardAnchors a = card_anchors(c.g, c.t);
+        expect_point(a.name, c.name);
+        expect_point(a.date, c.date);
+        expect_point(a.count, c.count);
+    }
+}
+
+TEST(TileSize, FitsTheCardsAndNeverLessThanOne) {
+    const CardGeometry defaults;
+    struct Case {
+        std::size_t cards;
+        SizeI want;
+    };
+    const Case cases[] = {{0, {300, 84}}, {1, {300, 84}}, {2, {300, 156}}, {5, {300, 372}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cards);
+        EXPECT_EQ(tile_size(defaults, c.cards), c.want);
+    }
+    EXPECT_EQ(tile_size({200, 40, 0, 5}, 3), (SizeI{200, 5 + 3 * 45}));
+}
+
+TEST(CornerPoints, FollowTheTwentyPointTable) {
+    const auto p = corner_points(10, 20, 110, 80, 5);
+    const PointF want[20] = {{15, 20},  {15, 20},  {105, 20}, {105, 20}, {110, 20}, {110, 25}, {110, 25},
+                             {110, 75}, {110, 75}, {110, 80}, {105, 80}, {105, 80}, {15, 80},  {15, 80},
+                             {10, 80},  {10, 75},  {10, 75},  {10, 25},  {10, 25},  {10, 20}};
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(p[i], want[i]);
+    }
+}
+
+Outline card_outline(double r) {
+    const auto p = corner_points(12, 12, 288, 72, r);
+    return smooth_closed({p.begin(), p.end()});
+}
+
+TEST(SmoothClosed, RadiusZeroIsThePlainRectangle) {
+    const Outline o = card_outline(0);
+    std::vector<PointF> corners{o.start};
+    for (const OutlineSegment& s : o.segments) {
+        EXPECT_TRUE(s.straight);
+        corners.push_back(s.end);
+    }
+    // Straight lines only, round the rectangle through its corners (and the
+    // midpoints of its sides, where two distinct points meet).
+    const std::vector<PointF> want{{12, 12},  {150, 12}, {288, 12}, {288, 42}, {288, 72},
+                                   {150, 72}, {12, 72},  {12, 42},  {12, 12}};
+    EXPECT_EQ(corners, want);
+}
+
+TEST(SmoothClosed, EachCornerIsAQuadraticCurveHalfTheRadiusLong) {
+    const Outline o = card_outline(25);
+    // Straight sides alternate with the four corner curves, which start and end
+    // 12.5 px from their corner and have the corner as control point.
+    struct Curve {
+        PointF from, control, to;
+    };
+    const Curve want[] = {
+        {{275.5, 12}, {288, 12}, {288, 24.5}},
+        {{288, 59.5}, {288, 72}, {275.5, 72}},
+        {{24.5, 72}, {12, 72}, {12, 59.5}},
+        {{12, 24.5}, {12, 12}, {24.5, 12}},
+    };
+    std::vector<Curve> curves;
+    PointF at = o.start;
+    for (const OutlineSegment& s : o.segments) {
+        if (!s.straight) curves.push_back({at, s.control, s.end});
+        at = s.end;
+    }
+    EXPECT_EQ(at, o.start) << "the outline closes";
+    ASSERT_EQ(curves.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(curves[i].from, want[i].from);
+        EXPECT_EQ(curves[i].control, want[i].control);
+        EXPECT_EQ(curves[i].to, want[i].to);
+    }
+}
+
+TEST(IntersectsAny, TellsAReachablePlaceFromALostOne) {
+    const std::vector<RectI> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* what;
+        RectI place;
+        bool want;
+    };
+    const Case cases[] = {
+        {"on the first screen", {20, 20, 300, 84}, true},
+        {"partly off the left edge", {-250, 20, 300, 84}, true},
+        {"on the second screen", {2500, 500, 300, 84}, true},
+        {"right of every screen", {3300, 20, 300, 84}, false},
+        {"below the second screen", {2000, 1030, 300, 84}, false},
+        {"touching the right edge only", {3200, 20, 300, 84}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(intersects_any(c.place, screens), c.want);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// A program directory with both stores (defaults written), a logger writing to
+// a file the test reads back, a clock the test sets, and the tile on them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "common/program_dir.h"
+#include "store/key_value_store.h"
+#include "store/settings.h"
+#include "store/task_record.h"
+#include "support/temp_dir.h"
+#include "tile/tasks.h"
+#include "tile/tile.h"
+#include "tile/tile_canvas.h"
+
+struct FakeClock {
+    LocalTime t;
+    NowFn fn() {
+        return [this] { return t; };
+    }
+};
+
+class TileFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    Logger logger = make_file_logger(dir.file("test.log"));
+    std::unique_ptr<KeyValueStore> db;
+    std::unique_ptr<KeyValueStore> settings;
+    FakeClock clock{make_local_time(2024, 3, 10, 10)};
+
+    void SetUp() override {
+        set_program_dir(dir.str());
+        db = std::make_unique<KeyValueStore>(dir.file("my_db.sqlite"), logger);
+        settings = std::make_unique<KeyValueStore>(dir.file("my_setting.sqlite"), logger);
+        write_defaults(*settings);
+    }
+
+    // The options the main window passes, from the stored settings.
+    WindowOptions tile_options() {
+        const Quad g = read_quad(*settings, key::tile_geometry, logger);
+        WindowOptions o;
+        o.title = QStringLiteral("TesslyTile");
+        o.topmost = static_cast<int>(read_int(*settings, key::tile_top, logger));
+        o.position = QStringLiteral("custom");
+        o.overrideredirect = 1;
+        o._auto_margin = static_cast<int>(read_int(*settings, key::tile_auto_margin, logger));
+        o.offset = static_cast<int>(read_int(*settings, key::tile_auto_margin_length, logger));
+        o._geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
+        return o;
+    }
+
+    std::unique_ptr<Tile> make_tile() { return make_tile(tile_options()); }
+    std::unique_ptr<Tile> make_tile(const WindowOptions& o) {
+        return std::make_unique<Tile>("#000000", dir.str(), db.get(), settings.get(), logger, o, clock.fn());
+    }
+
+    void store(const std::string& name, const std::string& date, const std::string& tag,
+               const std::string& count = "0") {
+        db->set(name, TaskRecord{name, date, count, kCardColor, tag, kTextColor}.to_value());
+    }
+
+    std::string log_text() {
+        logger->flush();
+        std::ifstream in(dir.file("test.log"));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // The texts on the canvas, in drawing order.
+    static std::vector<std::string> texts(const Tile& tile) {
+        std::vector<std::string> out;
+        for (const CanvasItem& item : tile.canvas->items())
+            if (item.kind == CanvasItem::Kind::Text) out.push_back(item.text.toStdString());
+        return out;
+    }
+
+    // Name texts only (every card draws name, date, count after its shape).
+    static std::vector<std::string> names(const Tile& tile) {
+        std::vector<std::string> out;
+        const auto all = texts(tile);
+        for (std::size_t i = 0; i < all.size(); i += 3) out.push_back(all[i]);
+        return out;
+    }
+};

@@ -1,0 +1,211 @@
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "tile/midnight_watch.h"
+#include "tile_fixture.h"
+
+namespace {
+
+using TileTest = TileFixture;
+
+void send(QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void press(QWidget* w, QPoint global) { send(w, QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton); }
+void move(QWidget* w, QPoint global) { send(w, QEvent::MouseMove, global, Qt::NoButton, Qt::LeftButton); }
+void release(QWidget* w, QPoint global) { send(w, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton); }
+
+// A press on the canvas 10 px inside the tile, a move by delta, a release there.
+std::string drag(Tile& tile, QPoint delta) {
+    const QPoint from = tile.geometry().topLeft() + QPoint(10, 10);
+    testing::internal::CaptureStdout();
+    press(tile.canvas, from);
+    move(tile.canvas, from + delta);
+    release(tile.canvas, from + delta);
+    return testing::internal::GetCapturedStdout();
+}
+
+Quad stored_geometry(KeyValueStore& settings) { return std::get<Quad>(settings.get(key::tile_geometry).at(0)); }
+
+TEST_F(TileTest, ADragSnapsOnlyWithAutoMarginAndStoresThePlace) {
+    auto tile = make_tile();  // auto margin on, offset 3 (the defaults)
+    tile->run_relay_now();
+    ASSERT_EQ(tile->geometry(), QRect(20, 20, 300, 84));
+    const int right = tile->work_width;
+    const int bottom = tile->work_heigh;
+
+    // Beyond the right and the bottom bound: snapped inside, 3 px from them.
+    EXPECT_EQ(drag(*tile, {right, bottom}), "写入数据库成功\n");
+    const Quad snapped{300, 84, right - 300 - 3, bottom - 84 - 3};
+    EXPECT_EQ(stored_geometry(*settings), snapped);
+    EXPECT_EQ(tile->geometry(), QRect(snapped[2], snapped[3], 300, 84));
+
+    // Off at run time: the next drag left of 0 stays where it was dropped.
+    tile->modify_auto_margin(0);
+    drag(*tile, {static_cast<int>(-snapped[2] - 50), 0});
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, -50, snapped[3]}));
+    EXPECT_EQ(tile->x(), -50);
+
+    // On again with another offset: a click alone snaps it back inside.
+    tile->modify_auto_margin(1);
+    tile->modify_offset(7);
+    drag(*tile, {0, 0});
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 7, snapped[3]}));
+}
+
+TEST_F(TileTest, AutoMarginOffAtConstructionStillDragsAndSnapsWhenTurnedOn) {
+    write_setting(*settings, key::tile_auto_margin, std::int64_t{0});
+    auto tile = make_tile();
+    EXPECT_FALSE(tile->has_window_bindings());
+    drag(*tile, {-100, -100});
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, -80, -80}));
+    tile->modify_auto_margin(1);
+    drag(*tile, {0, 0});
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 3, 3}));
+}
+
+TEST_F(TileTest, UnderAcrylicADragShowsGreyWithoutTheEffect) {
+    auto tile = make_tile();
+    const QPoint at = tile->geometry().topLeft() + QPoint(5, 5);
+    EXPECT_EQ(tile->window_effect->policy().AccentState, 4u);
+    testing::internal::CaptureStdout();
+    press(tile->canvas, at);
+    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor("#bebebe"));
+    EXPECT_EQ(tile->window_effect->policy().AccentState, 0u);
+    release(tile->canvas, at);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor("#000000"));
+    EXPECT_EQ(tile->window_effect->policy().AccentState, 4u);
+
+    // Under Aero nothing changes during a drag.
+    tile->queue->post("update_theme_Aero");
+    tile->run_relay_now();
+    press(tile->canvas, at);
+    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor("#000000"));
+    EXPECT_EQ(tile->window_effect->policy().AccentState, 3u);
+    testing::internal::CaptureStdout();
+    release(tile->canvas, at);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TileTest, ThemeAndTransparencyFromTheStore) {
+    write_setting(*settings, key::tile_transparent, std::int64_t{1});
+    auto tile = make_tile();
+    ACCENT_POLICY p = tile->window_effect->policy();
+    EXPECT_EQ(p.AccentState, 4u);
+    EXPECT_EQ(p.GradientColor, 0u);
+
+    tile->modify_transparent(0);
+    EXPECT_EQ(tile->window_effect->policy().GradientColor, 65793u);
+
+    write_setting(*settings, key::tile_theme_name, std::string("Aero"));
+    auto aero = make_tile();
+    EXPECT_EQ(aero->window_effect->policy().AccentState, 3u);
+    aero->modify_transparent(1);  // removed and applied again: still aero
+    EXPECT_EQ(aero->window_effect->policy().AccentState, 3u);
+    EXPECT_EQ(aero->tile_theme_name, "Aero");
+}
+
+TEST_F(TileTest, RelayHandlesMessagesInPostingOrderAndDropsUnknownOnes) {
+    store("one", "2024-03-12", "aaaaa");
+    auto tile = make_tile();
+    EXPECT_TRUE(tile->canvas->items().empty()) << "no cards before the first relay run";
+    // The initialisation thread posts show_all_tasks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->queue->empty(); }, 5000));
+    tile->queue->post("cancel_window_top");
+    tile->queue->post("no_such_message");
+    tile->queue->post("update_theme_Aero");
+    tile->run_relay_now();
+
+    EXPECT_EQ(tile->canvas->items().size(), 4u);
+    EXPECT_FALSE(tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(tile->tile_theme_name, "Aero");
+    EXPECT_TRUE(tile->queue->empty());
+    const std::string log = log_text();
+    std::size_t at = 0;
+    for (const char* m :
+         {"INFO: show_all_tasks", "INFO: cancel_window_top", "INFO: no_such_message", "INFO: update_theme_Aero"}) {
+        const std::size_t found = log.find(m, at);
+        ASSERT_NE(found, std::string::npos) << m << " logged, in order";
+        at = found;
+    }
+
+    tile->queue->post("set_window_top");
+    tile->run_relay_now();
+    EXPECT_TRUE(tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(tile->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(TileTest, APlaceOnNoScreenGoesBackToTheDefaultPlace) {
+    write_setting(*settings, key::tile_geometry, Quad{300, 156, 9000, 9000});
+    auto tile = make_tile();
+    EXPECT_EQ(tile->geometry(), QRect(20, 20, 300, 156));
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 156, 20, 20}));
+
+    // A place partly on screen is left alone.
+    write_setting(*settings, key::tile_geometry, Quad{300, 84, -250, 10});
+    auto partly = make_tile();
+    EXPECT_EQ(partly->geometry(), QRect(-250, 10, 300, 84));
+}
+
+TEST_F(TileTest, CountsAreRecomputedWhenTheDateChanges) {
+    clock.t = make_local_time(2024, 3, 10, 23, 59, 30);
+    store("tomorrow", "2024-03-11", "aaaaa");
+    auto tile = make_tile();
+    tile->run_relay_now();
+    tile->tasks->show_all();
+    EXPECT_EQ(texts(*tile).at(2), "1天");
+
+    clock.t = make_local_time(2024, 3, 10, 23, 59, 59);
+    tile->midnight_watch->check();  // same day: nothing
+    EXPECT_EQ(TaskRecord::from_value(db->get("tomorrow"))->count, "0");
+
+    clock.t = make_local_time(2024, 3, 11, 0, 0, 1);
+    tile->midnight_watch->check();
+    EXPECT_EQ(TaskRecord::from_value(db->get("tomorrow"))->count, "-1");
+    EXPECT_EQ(texts(*tile).at(2), "0天");
+}
+
+TEST(MidnightWatch, ArmsForJustAfterMidnightAtMostAMinuteAhead) {
+    struct Case {
+        const char* what;
+        LocalTime now;
+        int want;
+    };
+    const Case cases[] = {
+        {"half a second before", make_local_time(2024, 3, 10, 23, 59, 59, 500000), 1500},
+        {"noon: the minute's check", make_local_time(2024, 3, 10, 12), 60000},
+        {"right at midnight", make_local_time(2024, 3, 11), 60000},
+        {"40 s before", make_local_time(2024, 12, 31, 23, 59, 20), 41000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MidnightWatch::interval_ms(c.now), c.want);
+    }
+}
+
+TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWay) {
+    FakeClock clock{make_local_time(2024, 3, 10, 22)};
+    int calls = 0;
+    MidnightWatch watch(clock.fn(), [&] { ++calls; });
+    EXPECT_EQ(watch.armed_ms(), 60000);
+    watch.check();
+    EXPECT_EQ(calls, 0);
+    clock.t = make_local_time(2024, 3, 11, 0, 0, 1);  // past midnight
+    watch.check();
+    EXPECT_EQ(calls, 1);
+    watch.check();
+    EXPECT_EQ(calls, 1);
+    clock.t = make_local_time(2024, 3, 13, 9);  // woke from a long sleep
+    watch.check();
+    EXPECT_EQ(calls, 2);
+    clock.t = make_local_time(2024, 3, 12, 23);  // the zone moved west
+    watch.check();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(watch.armed_ms(), 60000);
+}
+
+}  // namespace
