@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The tile as users see it, through the developer preview on a program
+# directory with three schedules: its size and place, dark cards where they
+# must be and none elsewhere, the corner radius, a drag with xdotool that
+# stores the new place, and KWin's blur property only where the window manager
+# advertises it.
+. "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+e2e_display
+
+preview=$E2E_BUILD_DIR/src/tile/tessly-tile-preview
+[ -x "$preview" ] || e2e_fail "no $preview (build the target tessly-tile-preview)"
+dir=$E2E_TMP/prog
+mkdir -p "$dir"
+"$preview" "$dir" --add "考试" "$(date -d '+10 days' +%F)" 2>/dev/null
+"$preview" "$dir" --add "生日" "$(date -d '+3 days' +%F)" 2>/dev/null
+"$preview" "$dir" --add "今天" "$(date +%F)" 2>/dev/null
+
+card=8,8,8
+pid=
+start_tile() {
+  : >"$E2E_TMP/out.txt"
+  "$preview" "$dir" >"$E2E_TMP/out.txt" 2>"$E2E_TMP/err.txt" &
+  pid=$!
+  E2E_PIDS+=($pid)
+  e2e_wait_for grep -q "INFO: show_all_tasks" "$dir/logs/tile-preview.log" || e2e_fail "no cards drawn: $(cat "$E2E_TMP/err.txt")"
+  e2e_wait_for test -n "$(e2e_window_id TesslyTile)" || e2e_fail "no tile window"
+  sleep 1  # the first paint after the cards
+}
+stop_tile() {
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  : >"$dir/logs/tile-preview.log"
+}
+expect_pixel() {  # X Y WANT what
+  local got
+  got=$(e2e_pixel "$1" "$2")
+  [ "$got" = "$3" ] || e2e_fail "$4: pixel ($1, $2) is $got, expected $3"
+}
+expect_not_pixel() {  # X Y UNWANTED what
+  local got
+  got=$(e2e_pixel "$1" "$2")
+  [ "$got" != "$3" ] || e2e_fail "$4: pixel ($1, $2) is $got"
+}
+geometry() {  # "X Y W H" of the tile
+  xwininfo -id "$(e2e_window_id TesslyTile)" |
+    awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}'
+}
+
+# --- Three cards at the default place: 300 x (12 + 3 * 72).
+start_tile
+[ "$(geometry)" = "20 20 300 228" ] || e2e_fail "tile geometry $(geometry)"
+e2e_screenshot "$E2E_TMP/tile.png"
+cp "$E2E_TMP/tile.png" "$E2E_BUILD_DIR/tile_preview.png" 2>/dev/null || true
+for i in 0 1 2; do
+  top=$((20 + 12 + 72 * i))
+  expect_pixel 170 $((top + 30)) $card "middle of card $i"
+  expect_pixel 33 $((top + 1)) $card "square top-left corner of card $i"
+  expect_pixel 170 $((top + 60 + 6)) 0,0,0 "gap below card $i"
+  # White text on the card: its brightest pixel is near white.
+  bright=$(convert "$E2E_TMP/tile.png" -crop 276x60+32+$top -colorspace Gray -format "%[fx:maxima]" info:)
+  awk -v b="$bright" 'BEGIN{exit !(b > 0.9)}' || e2e_fail "no text on card $i (brightest $bright)"
+done
+expect_pixel 25 80 0,0,0 "left margin of the tile"
+expect_not_pixel 170 270 $card "below the tile"
+expect_not_pixel 340 60 $card "right of the tile"
+
+# Openbox does not advertise KWin's blur: no property is set.
+xprop -id "$(e2e_window_id TesslyTile)" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q "not found" ||
+  e2e_fail "blur property set without the window manager's support"
+
+# --- A drag by the card moves the tile and stores its place.
+xdotool mousemove 170 62 mousedown 1
+sleep 0.3
+xdotool mousemove 300 162
+sleep 0.3
+xdotool mousemove 400 262 mouseup 1
+e2e_wait_for grep -q "写入数据库成功" "$E2E_TMP/out.txt" || e2e_fail "no save after the drag: $(cat "$E2E_TMP/out.txt")"
+e2e_wait_for test "$(geometry)" = "250 220 300 228" || e2e_fail "tile after the drag at $(geometry)"
+expect_pixel 400 262 $card "the card under the pointer after the drag"
+stop_tile
+
+# --- Restarted with rounded corners: at the stored place, the corner is cut.
+"$preview" "$dir" --set task_radius 25 2>/dev/null
+start_tile
+[ "$(geometry)" = "250 220 300 228" ] || e2e_fail "restarted tile at $(geometry), not at the stored place"
+expect_not_pixel $((250 + 13)) $((220 + 13)) $card "rounded top-left corner"
+expect_pixel $((250 + 150)) $((220 + 42)) $card "middle of the rounded card"
+stop_tile
+
+# --- A window manager that advertises the blur gets the property, removed
+# while the tile is pressed (the grey drag look) and set again on release.
+# (xprop cannot append to an atom list: Xlib through python's ctypes does.)
+if ! command -v python3 >/dev/null; then
+  echo "tile preview: ok (no python3: the advertised-blur case was not run)"
+  exit 0
+fi
+python3 - <<'PY' || e2e_fail "could not advertise the blur on the root window"
+import ctypes as c
+x = c.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.argtypes = [c.c_char_p]
+x.XOpenDisplay.restype = c.c_void_p
+x.XCloseDisplay.argtypes = [c.c_void_p]
+x.XDefaultRootWindow.argtypes = [c.c_void_p]
+x.XDefaultRootWindow.restype = c.c_ulong
+x.XInternAtom.argtypes = [c.c_void_p, c.c_char_p, c.c_int]
+x.XInternAtom.restype = c.c_ulong
+x.XChangeProperty.argtypes = [c.c_void_p, c.c_ulong, c.c_ulong, c.c_ulong, c.c_int, c.c_int, c.c_void_p, c.c_int]
+d = x.XOpenDisplay(None)
+blur = (c.c_long * 1)(x.XInternAtom(d, b"_KDE_NET_WM_BLUR_BEHIND_REGION", 0))
+# XA_ATOM is 4, PropModeAppend 2.
+x.XChangeProperty(d, x.XDefaultRootWindow(d), x.XInternAtom(d, b"_NET_SUPPORTED", 0), 4, 32, 2, blur, 1)
+x.XCloseDisplay(d)
+PY
+xprop -root _NET_SUPPORTED | grep -q "_NET_WM_STATE.*_KDE_NET_WM_BLUR_BEHIND_REGION" || e2e_fail "root list: $(xprop -root _NET_SUPPORTED)"
+start_tile
+wid=$(e2e_window_id TesslyTile)
+xprop -id "$wid" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q "CARDINAL" || e2e_fail "no blur property under Acrylic"
+xdotool mousemove 400 262 mousedown 1
+e2e_wait_for sh -c "xprop -id $wid _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q 'not found'" ||
+  e2e_fail "blur property kept during a press"
+xdotool mouseup 1
+e2e_wait_for sh -c "xprop -id $wid _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q CARDINAL" ||
+  e2e_fail "blur property not set again on release"
+stop_tile
+echo "tile preview: ok"
