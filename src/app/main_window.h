@@ -1,0 +1,164 @@
+#pragma once
+// The main window, which is also the application's controller: it builds the
+// four tabs, runs the loading thread (first-run defaults, the two stores, the
+// stored values into the tabs), drains its relay of worker messages on the GUI
+// thread, creates the tile, starts the tray thread, and hides or ends the
+// program. Its tab handlers write a setting first and then make the tile follow.
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/theme_style.h"
+#include "common/log.h"
+#include "common/relay_queue.h"
+#include "store/value.h"
+#include "window/custom_window.h"
+
+class CheckButton;
+class KeyValueStore;
+class MarginSpinBox;
+class QComboBox;
+class QTabWidget;
+class Relay;
+class ScaleFrame;
+class Tile;
+class WaitWindow;
+
+// A text setting shown by a combo box of the Home tab. The value outlives the
+// combo box, which is rebuilt with the tab; setting it runs no handler.
+struct TextVariable {
+    QString value;
+    QPointer<QComboBox> box;
+    void set(const QString& text);
+};
+
+class MainWindow : public CustomWindow, public ThemeStyle {
+    Q_OBJECT
+public:
+    // Builds everything, arms the relay, starts the tray thread (unless
+    // start_tray is false: tests) and the loading thread, and returns; the
+    // caller runs the event loop.
+    MainWindow(std::string version, std::string icon, Logger logger, std::string exe_dir_path,
+               const WindowOptions& options, bool start_tray = true);
+    ~MainWindow() override;
+
+    // Logs "后台退出" on the calling thread, then closes every window and ends the
+    // event loop on the GUI thread. Callable from any thread.
+    void exit();
+    // The work of exit on the GUI thread, without the record: closes every
+    // window and ends the event loop.
+    void exit_now();
+    // Shows the hidden main window again. Callable from any thread.
+    void show_();
+    // Hides the main window; the tile and the tray go on.
+    void close_();
+    // Restores the defaults in both stores and removes the autostart entry.
+    void reset();
+    // The tray thread's body.
+    void backend(const std::string& hover_text = "Tessly");
+
+    // Home tab.
+    QWidget* create_main_tab();
+    void create_task();
+    void del_all();
+    void help();
+    void set_update();
+    void set_reset();
+    void change_mode();
+    void change_title_theme();
+    void change_theme();
+
+    // Control tab.
+    QWidget* create_control_tab();
+    void control_title();
+    void control_time();
+    void control_count();
+    void control_task_width();
+    void control_task_height();
+    void control_task_margin_x();
+    void control_task_margin_y();
+
+    // Other tab.
+    QWidget* create_orther_tab();
+    void set_auto_run();
+    void set_tile_top();
+    void set_task_radius();
+    void set_reopen_to_backend();
+    void set_tile_transparent();
+    void set_tile_auto_margin();
+    void set_auto_margin_length();
+
+    // About tab.
+    QWidget* create_about_tab();
+
+    // Runs the relay now (tests; the timer does it otherwise).
+    void relay_now();
+    // True once the loading thread has posted its last message.
+    bool initialization_finished() const;
+    // True once the relay has handled the loading thread's last message.
+    bool loading_done() const { return loading_done_; }
+
+    std::string version;
+    Logger logger;
+    std::string exe_dir_path;
+    std::string icon;
+
+    // The ten variables.
+    TextVariable theme_name;
+    TextVariable tile_theme_name;
+    TextVariable mode;
+    CheckButton* tile_top = nullptr;
+    CheckButton* task_radius = nullptr;
+    CheckButton* reopen_to_backend = nullptr;
+    CheckButton* auto_run = nullptr;
+    CheckButton* tile_auto_margin = nullptr;
+    CheckButton* tile_transparent = nullptr;
+    MarginSpinBox* tile_auto_margin_length = nullptr;
+
+    QTabWidget* nb = nullptr;
+    QWidget* main_tab = nullptr;
+    QWidget* control_tab = nullptr;
+    QWidget* orther_tab = nullptr;
+    QWidget* about_tab = nullptr;
+
+    ScaleFrame* task_width_scale = nullptr;
+    ScaleFrame* task_height_scale = nullptr;
+    ScaleFrame* task_margin_x_scale = nullptr;
+    ScaleFrame* task_margin_y_scale = nullptr;
+    ScaleFrame* title_scale = nullptr;
+    ScaleFrame* time_scale = nullptr;
+    ScaleFrame* count_scale = nullptr;
+
+    std::shared_ptr<RelayQueue> queue;
+    std::unique_ptr<KeyValueStore> mydb_dict;
+    std::unique_ptr<KeyValueStore> mysetting_dict;
+    Quad tile_geometry{};
+    Quad task_geometry{};
+    QPointer<WaitWindow> wait_window;
+    Tile* tile = nullptr;
+
+    // What the worker threads share with the window; it outlives the window.
+    struct Shared;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void relay(const std::string& message);
+    static void initialization(std::shared_ptr<Shared> shared);
+    void show_tile();
+    void judge_reopen_to_backend();
+    std::string autostart_exe() const;
+    void write_setting_item(const char* key, const Item& item);
+    void change_geometry(int index, ScaleFrame* scale);
+    bool ready() const;
+
+    std::shared_ptr<Shared> shared_;
+    Relay* relay_ = nullptr;
+    bool exiting_ = false;
+    bool loading_done_ = false;
+};

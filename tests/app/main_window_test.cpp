@@ -1,0 +1,504 @@
+// The main window as a user drives it: loading (first run, later run, a store
+// that cannot be opened), the Home tab's theme rebuild, the Control tab's
+// sliders, the Other tab's check buttons, margin field and autostart, and the
+// close button without a tray.
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/check_button.h"
+#include "app/margin_spin_box.h"
+#include "app/scale_frame.h"
+#include "common/gui_call.h"
+#include "common/program_dir.h"
+#include "store/key_value_store.h"
+#include "store/settings.h"
+#include "store/task_record.h"
+#include "support/temp_dir.h"
+#include "tile/tile.h"
+#include "tray/sys_tray_icon.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every message waiting in a tile's queue except the tile's own first one.
+std::vector<std::string> drain(RelayQueue& queue) {
+    std::vector<std::string> out;
+    while (auto m = queue.take()) {
+        if (*m != "show_all_tasks") out.push_back(*m);
+    }
+    return out;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gui_call_reset();
+        set_program_dir(dir.str());
+        logger = make_file_logger(log_path());
+    }
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::string log_path() const { return dir.file("test.log"); }
+    std::string log_text() const {
+        logger->flush();
+        return read_file(log_path());
+    }
+
+    // Builds the window (no tray) and does not wait for loading.
+    MainWindow& build() {
+        WindowOptions options;
+        options.title = "Tessly";
+        options.topmost = 1;
+        options.width = 499;
+        options.height = 466;
+        window = std::make_unique<MainWindow>("1.2", dir.file("favicon.ico"), logger, dir.str(), options, false);
+        return *window;
+    }
+
+    // Builds the window and lets loading finish, without waiting for the
+    // relay's first second.
+    MainWindow& start() {
+        MainWindow& w = build();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
+        w.relay_now();
+        EXPECT_TRUE(w.loading_done());
+        return w;
+    }
+
+    // A settings file holding the defaults with some of them changed.
+    void store_settings(const std::vector<std::pair<std::string, Item>>& changes) {
+        KeyValueStore settings(settings_store_path(dir.str()), logger);
+        write_defaults(settings);
+        for (const auto& [key, item] : changes) write_setting(settings, key, item);
+    }
+
+    Item stored(const char* key) { return window->mysetting_dict->get(key).at(0); }
+
+    TempDir dir;
+    Logger logger;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
+    const TaskRecord exam{"考试", "2030-6-7", "0", kCardColor, "abcde", kTextColor};
+    {
+        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        tasks.set(exam.name, exam.to_value());
+    }
+    MainWindow& w = start();
+
+    const std::string log = log_text();
+    EXPECT_NE(log.find("- INFO: 第一次运行\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("- INFO: [('tile_theme_name', ['Acrylic']), ('tile_geometry', [(300, 84, 20, 20)]), "
+                       "('tile_top', [1]), ('tile_auto_margin', [1]), ('tile_auto_margin_length', [3]), "
+                       "('tile_transparent', [0]), ('theme_name', ['sandstone']), ('mode', ['普通模式']), "
+                       "('reopen_to_backend', [0]), ('auto_run', [0]), ('task_geometry', [(276, 60, 12, 12)]), "
+                       "('task_radius', [0]), ('time_scale', [8]), ('title_scale', [14]), ('count_scale', [20])]\n"),
+              std::string::npos)
+        << log;
+
+    ASSERT_TRUE(w.mydb_dict && w.mydb_dict->contains("考试"));
+    const auto kept = TaskRecord::from_value(w.mydb_dict->get("考试"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->date, exam.date);
+
+    // The controls show the defaults; the tile exists; the wait window is gone.
+    EXPECT_EQ(w.theme_name.box->currentText(), "sandstone");
+    EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
+    EXPECT_EQ(w.tile_theme_name.box->currentText(), "Acrylic");
+    EXPECT_EQ(w.task_width_scale->get_value(), 276);
+    EXPECT_EQ(w.task_height_scale->get_value(), 60);
+    EXPECT_EQ(w.time_scale->get_value(), 8);
+    EXPECT_EQ(w.title_scale->get_value(), 14);
+    EXPECT_EQ(w.count_scale->get_value(), 20);
+    EXPECT_EQ(w.tile_top->value(), 1);
+    EXPECT_TRUE(w.tile_top->isChecked());
+    EXPECT_EQ(w.tile_auto_margin_length->text(), "3");
+    ASSERT_NE(w.tile, nullptr);
+    EXPECT_EQ(w.tile->windowTitle(), "TesslyTile");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.wait_window.isNull());
+}
+
+TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
+    store_settings({{key::theme_name, std::string("graphite")},
+                    {key::mode, std::string(kUrgentMode)},
+                    {key::task_geometry, Quad{300, 70, 5, 6}},
+                    {key::task_radius, std::int64_t{25}},
+                    {key::tile_auto_margin_length, std::int64_t{7}}});
+    MainWindow& w = start();
+
+    const std::string log = log_text();
+    EXPECT_EQ(log.find("第一次运行"), std::string::npos) << log;
+    // Store order: the rewritten keys come last.
+    EXPECT_NE(log.find("('count_scale', [20]), ('theme_name', ['graphite']), ('mode', ['紧迫模式']), "
+                       "('task_geometry', [(300, 70, 5, 6)]), ('task_radius', [25]), "
+                       "('tile_auto_margin_length', [7])]\n"),
+              std::string::npos)
+        << log;
+
+    EXPECT_EQ(w.theme_in_use(), "graphite");
+    EXPECT_EQ(w.theme_name.box->currentText(), "graphite");
+    EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kUrgentMode));
+    EXPECT_EQ(w.task_width_scale->get_value(), 300);
+    EXPECT_EQ(w.task_height_scale->get_value(), 70);
+    EXPECT_EQ(w.task_margin_x_scale->get_value(), 5);
+    EXPECT_EQ(w.task_margin_y_scale->get_value(), 6);
+    EXPECT_EQ(w.task_radius->value(), 25);
+    EXPECT_TRUE(w.task_radius->isChecked());
+    EXPECT_EQ(w.tile_auto_margin_length->text(), "7");
+    EXPECT_EQ(w.tile->offset, 7);
+    EXPECT_EQ(w.mysetting_dict->count(), 15);
+    EXPECT_EQ(std::get<std::string>(stored(key::mode)), kUrgentMode);
+}
+
+TEST_F(MainWindowTest, UnknownStoredThemeFallsBackToSandstoneAndKeepsTheHomeTab) {
+    store_settings({{key::theme_name, std::string("no-such-theme")}});
+    MainWindow& w = start();
+    EXPECT_EQ(w.theme_in_use(), "sandstone");
+    EXPECT_EQ(w.nb->tabText(0), "主页");
+    EXPECT_EQ(w.nb->widget(0), w.main_tab);
+    EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "sandstone");
+}
+
+TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
+    MainWindow& w = start();
+    EXPECT_EQ(MainWindow::theme_names(), [] {
+        QStringList sorted = MainWindow::theme_names();
+        sorted.sort(Qt::CaseSensitive);
+        return sorted;
+    }());
+    EXPECT_GE(MainWindow::theme_names().size(), 4);
+    QWidget* const others[] = {w.control_tab, w.orther_tab, w.about_tab};
+
+    for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
+        SCOPED_TRACE(name.toStdString());
+        w.nb->setCurrentIndex(2);
+        QPointer<QWidget> old = w.main_tab;
+        QComboBox* box = w.theme_name.box;
+        box->setCurrentIndex(box->findText(name));
+        emit box->activated(box->currentIndex());
+
+        EXPECT_EQ(w.nb->indexOf(old), -1);
+        EXPECT_NE(w.main_tab, old.data());
+        EXPECT_EQ(w.nb->widget(0), w.main_tab);
+        EXPECT_EQ(w.nb->tabText(0), "主页");
+        EXPECT_EQ(w.nb->currentIndex(), 0);
+        EXPECT_EQ(w.nb->count(), 4);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(w.nb->widget(i + 1), others[i]);
+        EXPECT_EQ(w.theme_in_use(), name);
+        EXPECT_EQ(w.theme_name.box->currentText(), name);
+        EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
+        EXPECT_EQ(w.tile_theme_name.box->currentText(), "Acrylic");
+        EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), name.toStdString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(old.isNull());
+    }
+}
+
+TEST_F(MainWindowTest, ModeAndTileThemeWriteThenPostToTheTile) {
+    MainWindow& w = start();
+    drain(*w.tile->queue);
+    struct Case {
+        TextVariable* variable;
+        QString choice;
+        const char* key;
+        std::string message;
+    };
+    const Case cases[] = {
+        {&w.mode, QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},
+        {&w.mode, QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},  // the mode in force too
+        {&w.tile_theme_name, "Aero", key::tile_theme_name, "update_theme_Aero"},
+        {&w.tile_theme_name, "Acrylic", key::tile_theme_name, "update_theme_Acrylic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QComboBox* box = c.variable->box;
+        box->setCurrentIndex(box->findText(c.choice));
+        emit box->activated(box->currentIndex());
+        EXPECT_EQ(std::get<std::string>(stored(c.key)), c.choice.toStdString());
+        EXPECT_EQ(drain(*w.tile->queue), std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
+    MainWindow& w = start();
+    struct Case {
+        ScaleFrame* scale;
+        const char* key;
+        int element;  // of task_geometry, or -1
+        int upper;
+    };
+    const Case cases[] = {
+        {w.task_width_scale, key::task_geometry, 0, 320},   {w.task_height_scale, key::task_geometry, 1, 80},
+        {w.task_margin_x_scale, key::task_geometry, 2, 20}, {w.task_margin_y_scale, key::task_geometry, 3, 20},
+        {w.title_scale, key::title_scale, -1, 20},          {w.time_scale, key::time_scale, -1, 20},
+        {w.count_scale, key::count_scale, -1, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale->label->text().toStdString());
+        c.scale->slider->triggerAction(QAbstractSlider::SliderToMaximum);
+        const Item item = stored(c.key);
+        const std::int64_t value =
+            c.element < 0 ? std::get<std::int64_t>(item) : std::get<Quad>(item)[static_cast<size_t>(c.element)];
+        EXPECT_EQ(value, c.upper);
+        EXPECT_EQ(c.scale->entry->text(), QString::number(c.upper));
+    }
+}
+
+TEST_F(MainWindowTest, WidthSliderKeepsTheStoredHeightAndMarginsWhateverTheOtherSlidersShow) {
+    MainWindow& w = start();
+    write_setting(*w.mysetting_dict, key::task_geometry, Quad{250, 66, 9, 4});
+    w.task_height_scale->set_value(80);  // shows other values, runs nothing
+    w.task_margin_x_scale->set_value(20);
+    w.task_margin_y_scale->set_value(1);
+    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{250, 66, 9, 4}));
+
+    w.task_width_scale->set_value(250);
+    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{251, 66, 9, 4}));
+
+    // Typing into the entry moves the slider and stores nothing.
+    w.task_width_scale->entry->clear();
+    QTest::keyClicks(w.task_width_scale->entry, "300");
+    EXPECT_EQ(w.task_width_scale->slider->value(), 300);
+    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{251, 66, 9, 4}));
+    // The next slider move stores the slider's position.
+    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{301, 66, 9, 4}));
+}
+
+TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
+    MainWindow& w = start();
+    Tile& tile = *w.tile;
+    drain(*tile.queue);
+    struct Case {
+        CheckButton* button;
+        const char* key;
+        int on, off;
+        std::vector<std::string> on_posts, off_posts;
+        std::function<int()> tile_state;  // what a direct call changed, or null
+    };
+    const Case cases[] = {
+        {w.tile_top, key::tile_top, 1, 0, {"set_window_top"}, {"cancel_window_top"}, nullptr},
+        {w.task_radius, key::task_radius, 25, 0, {"set_task_round_angle"}, {"set_task_right_angle"}, nullptr},
+        {w.reopen_to_backend, key::reopen_to_backend, 1, 0, {}, {}, nullptr},
+        {w.tile_transparent, key::tile_transparent, 1, 0, {}, {}, [&] { return tile.tile_transparent; }},
+        {w.tile_auto_margin, key::tile_auto_margin, 1, 0, {}, {}, [&] { return tile.auto_margin ? 1 : 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        for (const bool tick : {!c.button->isChecked(), c.button->isChecked() ? true : false}) {
+            if (c.button->isChecked() == tick) continue;
+            c.button->click();
+            const int want = tick ? c.on : c.off;
+            EXPECT_EQ(c.button->value(), want);
+            EXPECT_EQ(std::get<std::int64_t>(stored(c.key)), want);
+            EXPECT_EQ(drain(*tile.queue), tick ? c.on_posts : c.off_posts);
+            if (c.tile_state) EXPECT_EQ(c.tile_state(), tick ? 1 : 0);
+        }
+        // Back again, so both directions are seen.
+        const bool tick = !c.button->isChecked();
+        c.button->click();
+        EXPECT_EQ(std::get<std::int64_t>(stored(c.key)), tick ? c.on : c.off);
+        EXPECT_EQ(drain(*tile.queue), tick ? c.on_posts : c.off_posts);
+        if (c.tile_state) EXPECT_EQ(c.tile_state(), tick ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressed) {
+    MainWindow& w = start();
+    QPushButton* change = nullptr;
+    for (auto* b : w.orther_tab->findChildren<QPushButton*>()) {
+        if (b->text() == "更改") change = b;
+    }
+    ASSERT_NE(change, nullptr);
+    MarginSpinBox* field = w.tile_auto_margin_length;
+
+    struct Case {
+        const char* typed;
+        std::optional<int> stored;  // nullopt: nothing stored, an error printed
+    };
+    const Case cases[] = {
+        {"25", 25}, {"3.7", 3}, {"-2", -2}, {"-2.9", -2}, {" 12 ", 12}, {"abc", std::nullopt}, {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        write_setting(*w.mysetting_dict, key::tile_auto_margin_length, std::int64_t{5});
+        w.tile->modify_offset(5);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));  // kept as typed
+        // Typing alone writes nothing.
+        EXPECT_EQ(std::get<std::int64_t>(stored(key::tile_auto_margin_length)), 5);
+
+        testing::internal::CaptureStderr();
+        change->click();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::get<std::int64_t>(stored(key::tile_auto_margin_length)), c.stored.value_or(5));
+        EXPECT_EQ(w.tile->offset, c.stored.value_or(5));
+        EXPECT_EQ(err.empty(), c.stored.has_value()) << err;
+    }
+}
+
+TEST(MarginSpinBox, ArrowsStepWithinZeroToNineteen) {
+    struct Case {
+        const char* text;
+        int steps;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"3", 1, "4"}, {"19", 1, "19"}, {"0", -1, "0"}, {"25", 1, "19"}, {"25", -1, "19"}, {"abc", 1, "0"},
+    };
+    MarginSpinBox box;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " by " + std::to_string(c.steps));
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        QTest::keyClicks(&box, c.text);
+        box.stepBy(c.steps);
+        EXPECT_EQ(box.text(), c.want);
+    }
+}
+
+TEST_F(MainWindowTest, AutostartEntryFollowsTheCheckButtonAndGoesWithReset) {
+    const std::string config = dir.file("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::filesystem::path entry = std::filesystem::path(config) / "autostart" / "Tessly.desktop";
+    MainWindow& w = start();
+
+    testing::internal::CaptureStdout();
+    w.auto_run->click();
+    EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 1);
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_NE(read_file(entry.string()).find("\nExec=\"" + exe + "\"\n"), std::string::npos);
+
+    w.auto_run->click();
+    EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 0);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+
+    // Restoring defaults stores auto_run 0 and removes the entry with it.
+    w.auto_run->click();
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    w.mydb_dict->set("考试", TaskRecord{"考试", "2030-1-1", "1", kCardColor, "abcde", kTextColor}.to_value());
+    w.reset();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("开启软件自启动\n"), std::string::npos);
+    EXPECT_NE(out.find("关闭软件自启动\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(w.mydb_dict->count(), 0);
+    EXPECT_EQ(w.mysetting_dict->keys().front(), key::tile_theme_name);
+    EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 0);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
+    MainWindow& w = build();  // no events processed yet: no stores, no tile
+    w.tile_top->click();
+    w.auto_run->click();
+    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    w.mode.box->setCurrentIndex(1);
+    emit w.mode.box->activated(1);
+    w.theme_name.box->setCurrentIndex(w.theme_name.box->findText("ember"));
+    emit w.theme_name.box->activated(w.theme_name.box->currentIndex());
+    for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
+        if (b->text() == "新建日程" || b->text() == "删除全部") b->click();  // both need the tile
+    }
+    EXPECT_EQ(w.tile, nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
+    w.relay_now();
+    // Loading then shows and stores the defaults, untouched by the clicks.
+    EXPECT_EQ(w.tile_top->value(), 1);
+    EXPECT_EQ(w.auto_run->value(), 0);
+    EXPECT_EQ(w.task_width_scale->get_value(), 276);
+    EXPECT_EQ(w.theme_in_use(), "sandstone");
+    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{276, 60, 12, 12}));
+    EXPECT_EQ(std::get<std::string>(stored(key::mode)), kNormalMode);
+}
+
+TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
+    std::filesystem::create_directory(dir.file(kSettingsStoreFile));  // a folder where the file should be
+    MainWindow& w = start();
+    EXPECT_NE(log_text().find("- ERROR: 读取数据失败"), std::string::npos) << log_text();
+    EXPECT_EQ(w.tile, nullptr);
+    EXPECT_EQ(w.mysetting_dict, nullptr);
+    bool shown = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+            shown = true;
+            box->close();
+        }
+    }
+    EXPECT_TRUE(shown);
+    // The window still answers: handlers do nothing.
+    w.tile_top->click();
+    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, WithoutATrayStartHiddenIsNotAppliedAndTheCloseButtonEnds) {
+    if (system_tray_available()) GTEST_SKIP() << "this desktop has a tray";
+    store_settings({{key::reopen_to_backend, std::int64_t{1}}});
+    MainWindow& w = start();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(log_text().find("- INFO: 没有可用的系统托盘"), std::string::npos) << log_text();
+
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.tile->isVisible());
+    const std::string log = log_text();
+    EXPECT_EQ(log.find("后台退出"), log.rfind("后台退出"));
+    EXPECT_NE(log.find("- INFO: 后台退出\n"), std::string::npos) << log;
+}
+
+TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
+    MainWindow& w = start();
+    w.close_();
+    EXPECT_FALSE(w.isVisible());
+    w.close_();
+    EXPECT_FALSE(w.isVisible());
+    w.show_();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.nb->count(), 4);
+    QStringList texts;
+    for (int i = 0; i < w.nb->count(); ++i) texts << w.nb->tabText(i);
+    EXPECT_EQ(texts, (QStringList{"主页", "控制", "其他", "关于"}));
+    bool version = false;
+    for (auto* l : w.about_tab->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
+    EXPECT_TRUE(version);
+}
+
+}  // namespace
