@@ -1,0 +1,177 @@
+// The tile's redraw (records read and sorted, cards laid out, the canvas
+// painted, the window sized) against painting the same cards straight into an
+// image, with 10, 100 and 500 cards. Prints the ratio per size and how each
+// cost grows with the number of cards.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/log.h"
+#include "common/program_dir.h"
+#include "store/key_value_store.h"
+#include "store/settings.h"
+#include "store/task_record.h"
+#include "tile/card_layout.h"
+#include "tile/tasks.h"
+#include "tile/tile.h"
+#include "tile/tile_canvas.h"
+
+namespace {
+
+struct Board {
+    std::filesystem::path dir;
+    Logger logger = make_file_logger("");
+    std::unique_ptr<KeyValueStore> db, settings;
+    std::unique_ptr<Tile> tile;
+    std::vector<TaskRecord> records;
+
+    explicit Board(int n) {
+        dir = std::filesystem::temp_directory_path() / ("tessly-tile-bench-" + std::to_string(n));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        set_program_dir(dir.string());
+        db = std::make_unique<KeyValueStore>((dir / "my_db.sqlite").string(), logger);
+        settings = std::make_unique<KeyValueStore>((dir / "my_setting.sqlite").string(), logger);
+        write_defaults(*settings);
+        const LocalTime now = make_local_time(2024, 3, 10, 10);
+        for (int i = 0; i < n; ++i) {
+            const Date date{2024 + i / 300, 1 + (i * 7) % 12, 1 + (i * 13) % 28};
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+            TaskRecord r = make_record("日程 " + std::to_string(i), text, date, now);
+            db->set(r.name, r.to_value());
+            records.push_back(r);
+        }
+        sort_by_day_count(records);
+        WindowOptions o;
+        o.title = QStringLiteral("TesslyTile");
+        o.position = QStringLiteral("custom");
+        o.overrideredirect = 1;
+        o._geometry = std::array<double, 4>{300, 84, 20, 20};
+        tile =
+            std::make_unique<Tile>("#000000", dir.string(), db.get(), settings.get(), logger, o, [now] { return now; });
+    }
+    ~Board() {
+        tile.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Board& board(int n) {
+    static std::map<int, std::unique_ptr<Board>> boards;
+    auto& b = boards[n];
+    if (!b) b = std::make_unique<Board>(n);
+    return *b;
+}
+
+void BM_RefreshTasks(benchmark::State& state) {
+    Board& b = board(static_cast<int>(state.range(0)));
+    const SizeI size = tile_size(CardGeometry{}, b.records.size());
+    QImage image(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        b.tile->tasks->refresh_tasks();
+        // The paint the event loop does next, of the whole canvas (the
+        // offscreen platform would clip a window paint to its small screen).
+        b.tile->canvas->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The same cards drawn directly: the shape, the three texts, nothing kept.
+void BM_PaintIntoImage(benchmark::State& state) {
+    Board& b = board(static_cast<int>(state.range(0)));
+    const CardGeometry g;
+    const SizeI size = tile_size(g, b.records.size());
+    QImage image(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
+    QFont title, time, count;
+    title.setFamilies({"microsoft yahei", "WenQuanYi Micro Hei"});
+    title.setPointSize(14);
+    time.setFamilies({"Times", "Nimbus Roman", "Liberation Serif", "WenQuanYi Micro Hei"});
+    time.setPointSize(8);
+    count.setFamilies({"microsoft yahei", "WenQuanYi Micro Hei"});
+    count.setPointSize(20);
+    count.setBold(true);
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(image.rect(), Qt::black);
+        double t = g.my;
+        const QFontMetricsF ft(title), fd(time), fc(count);
+        for (const TaskRecord& r : b.records) {
+            const auto pts = corner_points(g.mx, t, g.mx + g.w, t + g.h, 0);
+            const Outline o = smooth_closed({pts.begin(), pts.end()});
+            QPainterPath path;
+            path.moveTo(o.start.x, o.start.y);
+            for (const auto& s : o.segments) path.quadTo(s.control.x, s.control.y, s.end.x, s.end.y);
+            p.setPen(QPen(QColor("#080808"), 1));
+            p.setBrush(QColor("#080808"));
+            p.drawPath(path);
+            const CardAnchors a = card_anchors(g, t);
+            p.setPen(Qt::white);
+            p.setFont(title);
+            p.drawText(QPointF(a.name.x, a.name.y + ft.ascent()), QString::fromStdString(r.name));
+            p.setFont(time);
+            p.drawText(QPointF(a.date.x, a.date.y - fd.descent()), QString::fromStdString(r.date));
+            p.setFont(count);
+            const QString c = QString::fromStdString(display_count(kNormalMode, *parse_count(r.count))) + "天";
+            p.drawText(QPointF(a.count.x - fc.horizontalAdvance(c), a.count.y - fc.height() / 2 + fc.ascent()), c);
+            t += g.h + g.my;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration, by name.
+class Collect : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> us;  // the benchmarks' unit
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) us[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Collect report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+
+    std::printf("\nredraw / direct paint (budget: <= 3x at 100 cards)\n");
+    for (int n : {10, 100, 500}) {
+        const double redraw = report.us["BM_RefreshTasks/" + std::to_string(n)];
+        const double paint = report.us["BM_PaintIntoImage/" + std::to_string(n)];
+        if (redraw > 0 && paint > 0)
+            std::printf("  %3d cards: redraw %9.1f us, paint %9.1f us, ratio %.2f\n", n, redraw, paint, redraw / paint);
+    }
+    std::printf("growth per card (cost at n / n, relative to 10 cards; ~1 is linear)\n");
+    for (const char* name : {"BM_RefreshTasks", "BM_PaintIntoImage"}) {
+        const double base = report.us[std::string(name) + "/10"] / 10;
+        if (base <= 0) continue;
+        std::printf("  %-18s", name);
+        for (int n : {100, 500})
+            std::printf("  %d: %.2f", n, report.us[std::string(name) + "/" + std::to_string(n)] / n / base);
+        std::printf("\n");
+    }
+    benchmark::Shutdown();
+    std::fflush(nullptr);
+    _exit(0);
+}
