@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -66,30 +67,41 @@ bool on_window(const std::shared_ptr<MainWindow::Shared>& shared, const std::fun
     return ran && alive;
 }
 
-// A titled group of a tab, with `above` and `below` pixels around it.
-QVBoxLayout* add_group(QVBoxLayout* column, QWidget* tab, const QString& title, int above, int below) {
-    auto* group = new QGroupBox(title, tab);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(10, 10, 10, 10);
-    inner->setSpacing(0);
-    column->addSpacing(above);
-    column->addWidget(group);
-    column->addSpacing(below);
-    return inner;
-}
+// A tab's column of titled groups. Between two groups the larger of their
+// paddings applies, not the sum, and the last group's lower padding gives way
+// to the stretch below it: so every tab fits the 499 x 466 window.
+class TabColumn {
+public:
+    explicit TabColumn(QWidget* tab) : tab_(tab), column_(new QVBoxLayout(tab)) {
+        column_->setContentsMargins(10, 10, 10, 10);
+        column_->setSpacing(0);
+    }
+
+    // A group with `above` and `below` pixels around it; returns its layout.
+    QVBoxLayout* add_group(const QString& title, int above, int below) {
+        auto* group = new QGroupBox(title, tab_);
+        auto* inner = new QVBoxLayout(group);
+        inner->setContentsMargins(10, 10, 10, 10);
+        inner->setSpacing(0);
+        column_->addSpacing(std::max(pending_, above));
+        column_->addWidget(group);
+        pending_ = below;
+        return inner;
+    }
+
+    void finish() { column_->addStretch(1); }
+
+private:
+    QWidget* tab_;
+    QVBoxLayout* column_;
+    int pending_ = 0;
+};
 
 // One control of a group, with `pad` pixels above and below it.
 void add_padded(QVBoxLayout* inner, QWidget* widget, int pad) {
     inner->addSpacing(pad);
     inner->addWidget(widget);
     inner->addSpacing(pad);
-}
-
-QVBoxLayout* new_tab_column(QWidget* tab) {
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(0);
-    return column;
 }
 
 QFrame* separator(QWidget* parent) {
@@ -169,6 +181,8 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     nb->setCurrentIndex(0);
 
     set_position(QStringLiteral("center"));
+    // Shown while loading, with the initial values, as the first window.
+    show();
 
     relay_ = new Relay(this, queue, 1000, [this](const std::string& message) { relay(message); });
 
@@ -394,9 +408,9 @@ void MainWindow::write_setting_item(const char* key, const Item& item) { write_s
 
 QWidget* MainWindow::create_main_tab() {
     auto* tab = new QWidget(nb);
-    QVBoxLayout* column = new_tab_column(tab);
+    TabColumn column(tab);
 
-    QVBoxLayout* functions = add_group(column, tab, QStringLiteral("主要功能"), 8, 8);
+    QVBoxLayout* functions = column.add_group(QStringLiteral("主要功能"), 8, 8);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 5, 0, 5);
     row->setSpacing(5);
@@ -431,7 +445,7 @@ QWidget* MainWindow::create_main_tab() {
         {"界面主题", &theme_name, theme_names(), &MainWindow::change_theme, false},
     };
     for (const Combo& c : combos) {
-        QVBoxLayout* inner = add_group(column, tab, QString::fromUtf8(c.title), 8, 8);
+        QVBoxLayout* inner = column.add_group(QString::fromUtf8(c.title), 8, 8);
         auto* box = new QComboBox(tab);
         box->addItems(c.values);
         c.variable->box = box;
@@ -449,7 +463,7 @@ QWidget* MainWindow::create_main_tab() {
             guarded(title, [&] { (this->*handler)(); });
         });
     }
-    column->addStretch(1);
+    column.finish();
     return tab;
 }
 
@@ -526,6 +540,12 @@ void MainWindow::change_theme() {
         name = QString::fromUtf8(kDefaultTheme);
         theme_use(name);
     }
+    // Rich text takes the link colour when it is laid out: lay it out anew.
+    if (forum_address_) {
+        const QString text = forum_address_->text();
+        forum_address_->clear();
+        forum_address_->setText(text);
+    }
     main_tab = create_main_tab();
     nb->insertTab(0, main_tab, QStringLiteral("主页"));
     nb->setCurrentIndex(0);
@@ -537,7 +557,7 @@ void MainWindow::change_theme() {
 
 QWidget* MainWindow::create_control_tab() {
     auto* tab = new QWidget(nb);
-    QVBoxLayout* column = new_tab_column(tab);
+    TabColumn column(tab);
 
     auto scale = [this, tab](const char* label, int value, int from, int to, void (MainWindow::*handler)()) {
         return new ScaleFrame(tab, QString::fromUtf8(label), value, from, to,
@@ -559,13 +579,13 @@ QWidget* MainWindow::create_control_tab() {
         s->label->setFixedWidth(label_width);
     }
 
-    QVBoxLayout* geometry = add_group(column, tab, QStringLiteral("位置大小"), 15, 15);
+    QVBoxLayout* geometry = column.add_group(QStringLiteral("位置大小"), 15, 15);
     for (ScaleFrame* s : {task_height_scale, task_width_scale, task_margin_x_scale, task_margin_y_scale}) {
         add_padded(geometry, s, 5);
     }
-    QVBoxLayout* fonts = add_group(column, tab, QStringLiteral("字号设置"), 5, 5);
+    QVBoxLayout* fonts = column.add_group(QStringLiteral("字号设置"), 5, 5);
     for (ScaleFrame* s : {title_scale, time_scale, count_scale}) add_padded(fonts, s, 5);
-    column->addStretch(1);
+    column.finish();
     return tab;
 }
 
@@ -605,7 +625,7 @@ void MainWindow::control_task_margin_y() { change_geometry(3, task_margin_y_scal
 
 QWidget* MainWindow::create_orther_tab() {
     auto* tab = new QWidget(nb);
-    QVBoxLayout* column = new_tab_column(tab);
+    TabColumn column(tab);
 
     auto check = [this, tab](const char* text, int on, int off, void (MainWindow::*handler)()) {
         return new CheckButton(
@@ -619,11 +639,11 @@ QWidget* MainWindow::create_orther_tab() {
     tile_transparent = check("是否开启全透明效果（仅Acrylic）", 1, 0, &MainWindow::set_tile_transparent);
     tile_auto_margin = check("是否开启磁贴的自动贴边功能", 1, 0, &MainWindow::set_tile_auto_margin);
 
-    QVBoxLayout* other = add_group(column, tab, QStringLiteral("其他设置"), 15, 15);
+    QVBoxLayout* other = column.add_group(QStringLiteral("其他设置"), 15, 15);
     for (CheckButton* b : {auto_run, tile_top, task_radius, reopen_to_backend}) add_padded(other, b, 5);
-    QVBoxLayout* acrylic = add_group(column, tab, QStringLiteral("Acrylic设置"), 5, 5);
+    QVBoxLayout* acrylic = column.add_group(QStringLiteral("Acrylic设置"), 5, 5);
     add_padded(acrylic, tile_transparent, 5);
-    QVBoxLayout* snapping = add_group(column, tab, QStringLiteral("贴边设置"), 15, 15);
+    QVBoxLayout* snapping = column.add_group(QStringLiteral("贴边设置"), 15, 15);
     add_padded(snapping, tile_auto_margin, 5);
 
     auto* row = new QHBoxLayout;
@@ -642,7 +662,7 @@ QWidget* MainWindow::create_orther_tab() {
     snapping->addSpacing(5);
     snapping->addLayout(row);
     snapping->addSpacing(5);
-    column->addStretch(1);
+    column.finish();
     return tab;
 }
 
@@ -703,7 +723,7 @@ void MainWindow::set_auto_margin_length() {
 
 QWidget* MainWindow::create_about_tab() {
     auto* tab = new QWidget(nb);
-    QVBoxLayout* column = new_tab_column(tab);
+    TabColumn column(tab);
 
     auto label = [tab](const QString& text) {
         auto* l = new QLabel(text, tab);
@@ -716,20 +736,20 @@ QWidget* MainWindow::create_about_tab() {
         inner->addSpacing(15);
     };
 
-    QVBoxLayout* about = add_group(column, tab, QStringLiteral("关于软件"), 15, 15);
+    QVBoxLayout* about = column.add_group(QStringLiteral("关于软件"), 15, 15);
     about->addWidget(label(QStringLiteral("Tessly：一款开源的桌面日程倒计时应用，基于 Qt Widgets 构建。")));
     add_separator(about);
     about->addWidget(label(QStringLiteral("主题美化：Qt Fusion")));
     about->addSpacing(6);
     about->addWidget(label(QStringLiteral("当前版本：Tessly V") + QString::fromStdString(version)));
 
-    QVBoxLayout* forum = add_group(column, tab, QStringLiteral("Qt Forum"), 15, 15);
+    QVBoxLayout* forum = column.add_group(QStringLiteral("Qt Forum"), 15, 15);
     forum->addWidget(label(QStringLiteral("Qt 官方社区论坛：提问、分享经验、讨论 Qt 开发的方方面面。")));
     add_separator(forum);
-    QLabel* address = label(QStringLiteral("网上论坛：<a href=\"https://forum.qt.io\">https://forum.qt.io</a>"));
-    address->setTextFormat(Qt::RichText);
-    address->setOpenExternalLinks(true);
-    forum->addWidget(address);
-    column->addStretch(1);
+    forum_address_ = label(QStringLiteral("网上论坛：<a href=\"https://forum.qt.io\">https://forum.qt.io</a>"));
+    forum_address_->setTextFormat(Qt::RichText);
+    forum_address_->setOpenExternalLinks(true);
+    forum->addWidget(forum_address_);
+    column.finish();
     return tab;
 }

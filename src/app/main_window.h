@@ -22,6 +22,7 @@ class CheckButton;
 class KeyValueStore;
 class MarginSpinBox;
 class QComboBox;
+class QLabel;
 class QTabWidget;
 class Relay;
 class ScaleFrame;
@@ -159,6 +160,7 @@ private:
 
     std::shared_ptr<Shared> shared_;
     Relay* relay_ = nullptr;
+    QLabel* forum_address_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;
 };

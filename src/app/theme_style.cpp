@@ -80,10 +80,10 @@ QString outline_rules(const char* selector, const QColor& colour, const QColor& 
     const QString c = colour.name(), on = on_colour.name(), pressed = colour.darker(118).name();
     return QStringLiteral(
                "QPushButton[%1=\"true\"] { color: %2; background: transparent; border: 1px solid %2;"
-               " border-radius: 4px; padding: 5px 6px; }"
+               " border-radius: 4px; padding: 4px 6px; }"
                "QPushButton[%1=\"true\"]:hover { color: %3; background: %2; }"
                "QPushButton[%1=\"true\"]:pressed { color: %3; background: %4; border-color: %4; }"
-               "QPushButton[%1=\"true\"]:focus { border-width: 2px; padding: 4px 5px; }"
+               "QPushButton[%1=\"true\"]:focus { border-width: 2px; padding: 3px 5px; }"
                "QPushButton[%1=\"true\"]:disabled { color: %5; border-color: %5; }")
         .arg(selector, c, on, pressed, disabled.name());
 }

@@ -15,6 +15,7 @@ WaitWindow::WaitWindow(const WindowOptions& options) : CustomWindow(options) {
     top->setContentsMargins(5, 10, 5, 10);
     label = new QLabel(QStringLiteral("正在初始化,请不要操作，请耐心等待......"), this);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
     top->addWidget(label);
     column->addLayout(top);
     column->addStretch(1);

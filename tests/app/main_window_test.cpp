@@ -496,6 +496,9 @@ TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
     QStringList texts;
     for (int i = 0; i < w.nb->count(); ++i) texts << w.nb->tabText(i);
     EXPECT_EQ(texts, (QStringList{"主页", "控制", "其他", "关于"}));
+    // Every tab fits the window's own size: none of them stretches it.
+    EXPECT_EQ(w.size(), QSize(499, 466));
+    EXPECT_LE(w.minimumSizeHint().height(), 466);
     bool version = false;
     for (auto* l : w.about_tab->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
     EXPECT_TRUE(version);
