@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -47,10 +48,9 @@ const char* op_name(Op op) {
 }
 
 // A caller's place to wait for one job and find its result. Lives on the
-// caller's stack; the worker touches it only under the store's mutex.
+// caller's stack; the worker fills it in and then sets `done`, its last touch.
 struct Ticket {
-    std::condition_variable cv;
-    bool done = false;
+    std::atomic<bool> done{false};
     bool found = false;
     std::string bytes;
     std::vector<StoredEntry> rows;
@@ -78,6 +78,22 @@ std::string doubled_backslashes(const std::string& path) {
     return out;
 }
 
+// A hand-over between threads costs a sleep and a wake-up, several times the
+// statement it carries. Each side first polls for a short while, yielding the
+// processor between polls: on an idle machine the other side answers within
+// that time, and on a busy one the yield lets others (the other side too) run
+// instead of burning the time slice.
+template <class Ready>
+bool poll_until(Ready ready) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::microseconds(50);
+    for (unsigned i = 1;; ++i) {
+        if (ready()) return true;
+        if (i % 16 == 0 && clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+}
+
 std::string thread_name(std::thread::id id) {
     std::ostringstream s;
     s << id;
@@ -91,8 +107,12 @@ struct KeyValueStore::Impl {
     Logger logger;
 
     std::mutex mutex;
-    std::condition_variable has_jobs;
     std::deque<Job> jobs;
+    std::atomic<std::size_t> queued{0};  // jobs.size(), for spinning without the lock
+    std::condition_variable has_jobs;
+    bool worker_sleeps = false;
+    std::condition_variable job_done;
+    int callers_sleeping = 0;
     // An error of a job nobody waited on, for the next call to report.
     std::optional<std::string> pending_error;
 
@@ -297,14 +317,18 @@ bool KeyValueStore::Impl::carry_out(Job& job, Ticket* t) {
 void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
     for (;;) {
         Job job;
+        poll_until([&] { return self->queued.load(std::memory_order_acquire) > 0; });
         {
             std::unique_lock lock(self->mutex);
-            self->has_jobs.wait(lock, [&] { return !self->jobs.empty(); });
+            if (self->jobs.empty()) {
+                self->worker_sleeps = true;
+                self->has_jobs.wait(lock, [&] { return !self->jobs.empty(); });
+                self->worker_sleeps = false;
+            }
             job = std::move(self->jobs.front());
             self->jobs.pop_front();
+            self->queued.store(self->jobs.size(), std::memory_order_release);
         }
-        // The caller reads its ticket only after `done` is set under the
-        // mutex, so the results can be written before taking it.
         Ticket scratch;
         Ticket* t = job.ticket ? job.ticket : &scratch;
         bool keep_going = true;
@@ -316,6 +340,7 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
             if (job.op == Op::open) keep_going = false;  // no connection to serve
         }
         if (error) self->report(job, *error);
+        bool wake = false;
         {
             std::lock_guard lock(self->mutex);
             if (error) {
@@ -324,36 +349,44 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
                 else
                     self->pending_error = std::move(error);
             }
-            if (job.ticket) {
-                job.ticket->done = true;
-                job.ticket->cv.notify_one();
-            }
+            // Set under the mutex so that a sleeping caller cannot miss it.
+            if (job.ticket) job.ticket->done.store(true, std::memory_order_release);
+            wake = self->callers_sleeping > 0;
         }
+        if (wake) self->job_done.notify_all();
         if (!keep_going) return;
     }
 }
 
 void KeyValueStore::Impl::queue(Job job) {
     job.queued_by = std::this_thread::get_id();
+    bool wake = false;
     {
         std::lock_guard lock(mutex);
         jobs.push_back(std::move(job));
+        queued.store(jobs.size(), std::memory_order_release);
+        wake = worker_sleeps;
     }
-    has_jobs.notify_one();
+    if (wake) has_jobs.notify_one();
 }
 
 void KeyValueStore::Impl::call(Job job, Ticket& t) {
-    std::unique_lock lock(mutex);
-    if (pending_error) {
-        std::string error = std::move(*pending_error);
-        pending_error.reset();
-        throw StoreError(error);
+    {
+        std::lock_guard lock(mutex);
+        if (pending_error) {
+            std::string error = std::move(*pending_error);
+            pending_error.reset();
+            throw StoreError(error);
+        }
     }
-    job.queued_by = std::this_thread::get_id();
     job.ticket = &t;
-    jobs.push_back(std::move(job));
-    has_jobs.notify_one();
-    t.cv.wait(lock, [&] { return t.done; });
+    queue(std::move(job));
+    if (!poll_until([&] { return t.done.load(std::memory_order_acquire); })) {
+        std::unique_lock lock(mutex);
+        ++callers_sleeping;
+        job_done.wait(lock, [&] { return t.done.load(std::memory_order_acquire); });
+        --callers_sleeping;
+    }
     if (t.error) throw StoreError(*t.error);
 }
 
