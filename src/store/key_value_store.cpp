@@ -163,10 +163,10 @@ public:
     Use& operator=(const Use&) = delete;
 
     void bind_text(int i, const std::string& s) {
-        check(db_, sqlite3_bind_text(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC));
+        check(db_, sqlite3_bind_text64(st_, i, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8));
     }
     void bind_blob(int i, const std::string& s) {
-        check(db_, sqlite3_bind_blob(st_, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC));
+        check(db_, sqlite3_bind_blob64(st_, i, s.data(), s.size(), SQLITE_STATIC));
     }
     // True while a row is available.
     bool step() {
