@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config clang-format
   # libraries
-  qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev python3
   libsqlite3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libmd4c-html0-dev
   ca-certificates fonts-wqy-microhei
   # tests and benchmarks
