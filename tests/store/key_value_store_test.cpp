@@ -288,7 +288,7 @@ TEST_F(StoreTest, UndecodableValueFailsOnlyWhereItIsRead) {
 
 // Runs in a child process (see below), where the store file can be read but
 // not written.
-bool read_only_checks(const std::string& path, const Logger& logger) {
+bool read_only_checks(const std::string& path, const Logger& logger, const std::string& log_path) {
     bool ok = true;
     auto check = [&ok](bool holds, const char* what) {
         if (!holds) std::fprintf(stderr, "failed: %s\n", what);
@@ -312,6 +312,11 @@ bool read_only_checks(const std::string& path, const Logger& logger) {
     check(refused, "clear refused");
     check(store.keys() == Keys{"a"}, "reads still work after the failures");
     check(store.count() == 1, "count still works");
+    logger->flush();
+    check(read_file(log_path).find("ERROR: SQLite error: attempt to write a readonly database; job queued by "
+                                   "KeyValueStore::set('b') on '" +
+                                   path + "'") != std::string::npos,
+          "the error logged with the operation that queued it");
     if (ok) std::fprintf(stderr, "read-only checks passed\n");
     return ok;
 }
@@ -341,7 +346,7 @@ TEST_F(StoreTest, ReadOnlyFileRefusesWritesButStillReads) {
             if (geteuid() == 0 &&
                 (chown(dir.str().c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
                 std::_Exit(2);
-            const bool ok = read_only_checks(db_path(), logger);
+            const bool ok = read_only_checks(db_path(), logger, log_path);
             std::error_code ec;
             std::filesystem::remove_all(dir.path(), ec);
             std::_Exit(ok ? 0 : 1);
