@@ -39,7 +39,7 @@ Logger finish(Logger logger) {
 }  // namespace
 
 std::string log_file_name(const std::tm& t) {
-    char buf[32];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d.log", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                   t.tm_min);
     return buf;
