@@ -1,10 +1,42 @@
-// Placeholder bodies until the dialogs land: every call does nothing.
+// The openers the main window and the tile call: each builds one modeless,
+// self-deleting dialog, which shows itself, and returns at once.
 #include "dialogs/dialogs.h"
 
-void open_new_task_window(Tile*, const WindowOptions&) {}
-void open_edit_task_window(Tile*, const WindowOptions&, const TaskRecord&) {}
-void open_ask_del_window(Tile*, const WindowOptions&) {}
-void open_ask_reset_window(CustomWindow*, std::function<void()>, std::function<void()>, const WindowOptions&) {}
-void open_help_window(const QString&, const WindowOptions&) {}
-void open_update_window(CustomWindow*, const std::string&, const std::string&, Logger, const WindowOptions&) {}
-void install_task_editor_opener() {}
+#include "dialogs/ask_window.h"
+#include "dialogs/help_window.h"
+#include "dialogs/new_task_window.h"
+#include "dialogs/update_window.h"
+#include "tile/tasks.h"
+#include "tile/tile.h"
+
+void open_new_task_window(Tile* tile, const WindowOptions& options) { new NewTaskWindow(tile, options); }
+
+void open_edit_task_window(Tile* tile, const WindowOptions& options, const TaskRecord& value) {
+    new NewTaskWindow(tile, options, value);
+}
+
+void open_ask_del_window(Tile* tile, const WindowOptions& options) { new AskDelWindow(tile, options); }
+
+void open_ask_reset_window(CustomWindow* controller, std::function<void()> reset, std::function<void()> exit,
+                           const WindowOptions& options) {
+    new AskResetWindow(controller, std::move(reset), std::move(exit), options);
+}
+
+void open_help_window(const QString& path, const WindowOptions& options) { new HelpWindow(path, options); }
+
+void open_update_window(CustomWindow* controller, const std::string& version, const std::string& exe_dir_path,
+                        Logger logger, const WindowOptions& options) {
+    WindowOptions with_owner = options;
+    if (!with_owner.pre_window) with_owner.pre_window = controller;
+    new UpdateWindow(version, exe_dir_path, std::move(logger), with_owner);
+}
+
+void install_task_editor_opener() {
+    Tasks::set_editor_opener([](Tile* owner, const TaskRecord& record) {
+        WindowOptions options;
+        options.title = QStringLiteral("修改日程");
+        options.height = 180;
+        options.pre_window = owner;
+        open_edit_task_window(owner, options, record);
+    });
+}

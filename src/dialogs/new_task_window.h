@@ -1,0 +1,67 @@
+#pragma once
+// The task editor: a small dialog that creates a schedule ("新建日程") or,
+// opened on a stored record, changes or deletes it ("修改日程"). It stores
+// through the tile's task list, which then redraws the tile.
+
+#include <QPointer>
+#include <optional>
+#include <stdexcept>
+
+#include "store/task_record.h"
+#include "window/custom_window.h"
+
+class AskOverwriteWindow;
+class DateEntry;
+class QLineEdit;
+class QPushButton;
+class Tasks;
+class Tile;
+
+// The date field's text is not a date the task list can count.
+class BadDateError : public std::invalid_argument {
+public:
+    explicit BadDateError(const std::string& text);
+};
+
+class NewTaskWindow : public CustomWindow {
+    Q_OBJECT
+public:
+    // Edit mode exactly when value is given. now is the clock the day count
+    // and the date field's first day are taken from.
+    NewTaskWindow(Tile* pre_window, const WindowOptions& options, std::optional<TaskRecord> value = std::nullopt,
+                  NowFn now = local_now);
+    ~NewTaskWindow() override;
+
+    // The name field's first focus gain: drops the prompt.
+    void clear();
+    // "确认": checks the date and stores the schedule. When the name belongs
+    // to another stored schedule, asks first (overwrite_ask) and returns.
+    // Throws BadDateError, MissingKeyError (edit mode: the schedule is gone)
+    // or a store error; the dialog then stays open, nothing changed.
+    void ok();
+    // "删除" (edit mode): removes the schedule. Throws MissingKeyError when it
+    // is no longer stored.
+    void del_task();
+
+    QLineEdit* task_name_entry = nullptr;
+    DateEntry* date_entry = nullptr;
+    QPushButton* ok_button = nullptr;
+    QPushButton* del_button = nullptr;  // edit mode only
+    int modify_flag = 0;
+    std::optional<TaskRecord> value;
+    // The pending same-name question, while it is open.
+    QPointer<AskOverwriteWindow> overwrite_ask;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Tasks& tasks();
+    void require_still_stored();
+    void save(const std::string& name, const std::string& date_text, const Date& date);
+    void show_date_error(bool bad);
+
+    QPointer<Tile> tile_;
+    NowFn now_;
+    bool focused_once_ = false;
+};

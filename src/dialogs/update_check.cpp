@@ -1,0 +1,144 @@
+#include "dialogs/update_check.h"
+
+#include <curl/curl.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+#include "common/program_dir.h"
+#include "dialogs/utf8.h"
+
+#ifndef TESSLY_UPDATE_HOST
+#define TESSLY_UPDATE_HOST "localhost"
+#endif
+
+namespace {
+
+struct Download {
+    std::ofstream* file = nullptr;
+    std::string body;
+    bool write_failed = false;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* d = static_cast<Download*>(user);
+    const size_t n = size * count;
+    d->body.append(data, n);
+    if (!d->file->write(data, static_cast<std::streamsize>(n))) {
+        d->write_failed = true;
+        return 0;  // makes curl stop with a write error
+    }
+    return n;
+}
+
+// The program directory is kept as UTF-8 text; the file system wants a path.
+std::filesystem::path utf8_to_path(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+struct CurlCleanup {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+void check(CURLcode code, const char* what) {
+    if (code != CURLE_OK)
+        throw UpdateCheckError(std::string("update check: ") + what + ": " + curl_easy_strerror(code));
+}
+
+}  // namespace
+
+std::string default_update_host() { return TESSLY_UPDATE_HOST; }
+
+bool is_web_address(std::string_view url) {
+    const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
+    if (!parsed.isValid()) return false;
+    const QString scheme = parsed.scheme().toLower();
+    return (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
+}
+
+UpdateInfo parse_update_info(std::string_view body) {
+    const size_t end = body.find('\n');
+    const std::string_view first = end == std::string_view::npos ? body : body.substr(0, end + 1);
+    // QJsonDocument would replace invalid UTF-8 silently; the file must be UTF-8.
+    if (!is_utf8(first)) throw UpdateCheckError("update check: the first line of update.txt is not UTF-8");
+    // QJsonDocument skips a byte-order mark; the file format has none.
+    if (first.starts_with("\xEF\xBB\xBF"))
+        throw UpdateCheckError("update check: update.txt starts with a byte-order mark");
+    const QByteArray bytes(first.data(), static_cast<qsizetype>(first.size()));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw UpdateCheckError("update check: the first line of update.txt is not JSON: " +
+                               error.errorString().toStdString() + " at offset " + std::to_string(error.offset));
+    if (!doc.isObject()) throw UpdateCheckError("update check: the first line of update.txt is not a JSON object");
+    const QJsonObject object = doc.object();
+    UpdateInfo info;
+    for (const char* key : {"version", "url"}) {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isUndefined()) throw UpdateCheckError(std::string("update check: update.txt has no key '") + key + "'");
+        if (!v.isString()) throw UpdateCheckError(std::string("update check: '") + key + "' in update.txt is not text");
+        (std::string_view(key) == "version" ? info.version : info.url) = v.toString().toStdString();
+    }
+    // Only a web page goes to the browser: a file: or other address could make
+    // the system start a local program.
+    if (!is_web_address(info.url))
+        throw UpdateCheckError("update check: the url in update.txt is not an http or https address: " + info.url);
+    return info;
+}
+
+UpdateInfo fetch_update_info(const UpdateSource& source) {
+    static std::once_flag curl_ready;
+    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    const std::string target = join_path(source.exe_dir_path, "update.txt");
+    std::ofstream file(utf8_to_path(target), std::ios::binary | std::ios::trunc);
+    if (!file) throw UpdateCheckError("update check: cannot write " + target);
+
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl) throw UpdateCheckError("update check: curl_easy_init failed");
+    CURL* c = curl.get();
+    const std::string url = "https://" + source.host + "/update.txt";
+    const std::string ca_file = join_path(source.exe_dir_path, "cacert.pem");
+    Download download{&file, {}, false};
+    char error_text[CURL_ERROR_SIZE] = {};
+
+    check(curl_easy_setopt(c, CURLOPT_URL, url.c_str()), "URL");
+    check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https"), "protocols");
+    check(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "redirect protocols");
+    check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L), "follow redirects");
+    // The program's own bundle is the only trust store.
+    check(curl_easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str()), "CA bundle");
+    check(curl_easy_setopt(c, CURLOPT_CAPATH, nullptr), "CA path");
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "verify peer");
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "verify host");
+    check(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, source.timeout_ms), "time-out");
+    check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "no signals");
+    check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text), "error buffer");
+    check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body), "write function");
+    check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &download), "write data");
+
+    const CURLcode result = curl_easy_perform(c);
+    if (result != CURLE_OK) {
+        std::string report = "update check: GET " + url + " failed: " + curl_easy_strerror(result) + " (curl error " +
+                             std::to_string(static_cast<int>(result)) + ")";
+        if (error_text[0]) report += ": " + std::string(error_text);
+        if (download.write_failed) report += "; cannot write " + target;
+        throw UpdateCheckError(report);
+    }
+    file.close();
+    if (!file) throw UpdateCheckError("update check: cannot write " + target);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    try {
+        return parse_update_info(download.body);
+    } catch (const UpdateCheckError& e) {
+        throw UpdateCheckError(std::string(e.what()) + " (HTTP status " + std::to_string(status) + ", " +
+                               std::to_string(download.body.size()) + " bytes from " + url + ")");
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The update check's work off the GUI thread: fetch "/update.txt" from the
+// update server over HTTPS, verified against the program directory's
+// cacert.pem only, store the whole body as update.txt in the program directory
+// and read the version and the download page from its first line.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Where and how the version file is fetched.
+struct UpdateSource {
+    std::string host;          // "example.org" or "127.0.0.1:8443"
+    std::string exe_dir_path;  // holds cacert.pem; receives update.txt
+    long timeout_ms = 30000;   // the whole transfer
+};
+
+// What the server's version file says.
+struct UpdateInfo {
+    std::string version;
+    std::string url;
+};
+
+// Any failure of the check: the message is the complete report that goes to
+// the log.
+class UpdateCheckError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The host compiled into the program (the CMake cache variable TESSLY_UPDATE_HOST).
+std::string default_update_host();
+
+// Empties update.txt, downloads the file, writes the body to update.txt
+// whatever the HTTP status, and parses it. Throws UpdateCheckError.
+UpdateInfo fetch_update_info(const UpdateSource& source);
+
+// The first line of a body (with its line end) as a JSON object holding the
+// texts "version" and "url"; the url must be an http or https address.
+// Throws UpdateCheckError.
+UpdateInfo parse_update_info(std::string_view body);
+
+// Whether an address may be handed to the browser: http or https with a host.
+bool is_web_address(std::string_view url);

@@ -1,0 +1,285 @@
+// The update check against a local HTTPS server with a certificate authority
+// of its own: what is stored, what is posted, what the dialog shows and opens.
+#include "dialogs/update_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "common/program_dir.h"
+#include "dialogs/https_server.h"
+#include "dialogs/wait.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const std::string kUpToDate = "不需更新";
+const std::string kUpdateNeeded = "需要更新";
+const std::string kNetworkError = "网络错误";
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        pki_ = new TestPki;
+        server_ = new HttpsFileServer(*pki_);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete pki_;
+        server_ = nullptr;
+        pki_ = nullptr;
+    }
+
+    void SetUp() override {
+        copy_file(pki_->ca_pem, program_.file("cacert.pem"));
+        set_program_dir(program_.str());
+    }
+
+    struct Outcome {
+        std::vector<std::string> messages;
+        UpdateInfo found;
+        std::string update_txt;
+        std::string log;
+    };
+
+    // One check as the dialog's thread runs it, here on the test's thread.
+    Outcome check(const std::string& host, long timeout_ms = 30000) {
+        auto queue = std::make_shared<RelayQueue>();
+        auto found = std::make_shared<UpdateInfo>();
+        const std::string log_path = program_.file("check.log");
+        UpdateWindow::update({host, program_.str(), timeout_ms}, "1.2", make_file_logger(log_path), queue, found);
+        Outcome out;
+        while (auto m = queue->take()) out.messages.push_back(*m);
+        out.found = *found;
+        out.update_txt = read_file(program_.file("update.txt"));
+        out.log = read_file(log_path);
+        return out;
+    }
+
+    static TestPki* pki_;
+    static HttpsFileServer* server_;
+    TempDir program_;
+};
+
+TestPki* UpdateCheck::pki_ = nullptr;
+HttpsFileServer* UpdateCheck::server_ = nullptr;
+
+TEST_F(UpdateCheck, ReadsTheFirstLineOfWhatTheServerSends) {
+    const std::string page = "https://example.org/download";
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+        std::string want_message;
+        std::string want_version;
+    };
+    const Case cases[] = {
+        {"same version",
+         R"({"version": "1.2", "url": "https://example.org/download"})"
+         "\n",
+         200, kUpToDate, "1.2"},
+        {"newer",
+         R"({"version": "1.3", "url": "https://example.org/download"})"
+         "\n",
+         200, kUpdateNeeded, "1.3"},
+        {"older", R"({"version": "1.1", "url": "https://example.org/download"})", 200, kUpdateNeeded, "1.1"},
+        {"same number, other text",
+         R"({"version": "1.2.0", "url": "https://example.org/download"})"
+         "\n",
+         200, kUpdateNeeded, "1.2.0"},
+        {"further keys and lines",
+         R"({"url": "https://example.org/download", "notes": ["a", 1], "version": "1.2"})"
+         "\r\nnot json\n{}\n",
+         200, kUpToDate, "1.2"},
+        {"404 with an HTML page", "<html><body><h1>404 Not Found</h1></body></html>\n", 404, kNetworkError, ""},
+        {"first line not JSON", "version=1.3\nurl=https://example.org/\n", 200, kNetworkError, ""},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         R"({"version": "1.3", "url": "https://example.org/download"})"
+         "\n",
+         200, kNetworkError, ""},
+        {"no url",
+         R"({"version": "1.3"})"
+         "\n",
+         200, kNetworkError, ""},
+        {"no version",
+         R"({"url": "https://example.org/download"})"
+         "\n",
+         200, kNetworkError, ""},
+        {"object over two lines", "{\"version\": \"1.3\",\n \"url\": \"https://example.org/download\"}\n", 200,
+         kNetworkError, ""},
+        {"a list, not an object",
+         R"(["1.3", "https://example.org/download"])"
+         "\n",
+         200, kNetworkError, ""},
+        {"version not text",
+         R"({"version": 1.3, "url": "https://example.org/download"})"
+         "\n",
+         200, kNetworkError, ""},
+        {"file: address",
+         R"({"version": "1.3", "url": "file:///usr/bin/xterm"})"
+         "\n",
+         200, kNetworkError, ""},
+        {"address without scheme",
+         R"({"version": "1.3", "url": "example.org/download"})"
+         "\n",
+         200, kNetworkError, ""},
+        {"empty body", "", 200, kNetworkError, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_->serve(c.body, c.status, c.status == 200 ? "text/plain" : "text/html");
+        const Outcome out = check(server_->host());
+        ASSERT_EQ(out.messages, std::vector<std::string>{c.want_message});
+        // The whole body is kept, whatever the status and whether it parses.
+        EXPECT_EQ(out.update_txt, c.body);
+        if (c.want_message == kNetworkError) {
+            EXPECT_NE(out.log.find(" - INFO: "), std::string::npos) << out.log;
+            EXPECT_NE(out.log.find("update check"), std::string::npos) << out.log;
+        } else {
+            EXPECT_EQ(out.found.version, c.want_version);
+            EXPECT_EQ(out.found.url, page);
+            EXPECT_EQ(out.log, "");
+        }
+    }
+}
+
+TEST_F(UpdateCheck, TrustsOnlyTheProgramsOwnBundle) {
+    server_->serve(R"({"version": "1.3", "url": "https://example.org/download"})"
+                   "\n");
+    struct Case {
+        const char* what;
+        std::string bundle;  // empty: no cacert.pem at all
+    };
+    const Case cases[] = {
+        {"no cacert.pem", ""},
+        {"a certificate from another authority", pki_->other_ca_pem},
+        {"the system's bundle", "/etc/ssl/certs/ca-certificates.crt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(program_.file("cacert.pem"));
+        if (!c.bundle.empty()) {
+            if (!std::filesystem::exists(c.bundle)) continue;
+            copy_file(c.bundle, program_.file("cacert.pem"));
+        }
+        // A stale file from an earlier check is emptied before the request.
+        std::ofstream(program_.file("update.txt")) << "old";
+        const Outcome out = check(server_->host());
+        EXPECT_EQ(out.messages, std::vector<std::string>{kNetworkError});
+        EXPECT_EQ(out.update_txt, "");
+        EXPECT_NE(out.log.find(" - INFO: "), std::string::npos);
+    }
+}
+
+TEST_F(UpdateCheck, AServerThatNeverAnswersTimesOut) {
+    SilentServer silent;
+    const Outcome out = check(silent.host(), 300);
+    EXPECT_EQ(out.messages, std::vector<std::string>{kNetworkError});
+    EXPECT_EQ(out.update_txt, "");
+    EXPECT_NE(out.log.find("Timeout"), std::string::npos) << out.log;
+}
+
+TEST_F(UpdateCheck, NobodyListening) {
+    const Outcome out = check("127.0.0.1:" + std::to_string(free_port()));
+    EXPECT_EQ(out.messages, std::vector<std::string>{kNetworkError});
+}
+
+// The dialog: the label and buttons for each result, and what "更新" opens.
+class UpdateDialog : public UpdateCheck {
+protected:
+    QPointer<UpdateWindow> open(const std::string& host, long timeout_ms = 30000) {
+        WindowOptions options;
+        options.title = QStringLiteral("检查更新");
+        options.height = 100;
+        UpdateSettings settings;
+        settings.host = host;
+        settings.timeout_ms = timeout_ms;
+        settings.open_url = [this](const QUrl& url) { opened_.push_back(url.toString().toStdString()); };
+        return new UpdateWindow("1.2", program_.str(), make_file_logger(""), options, settings);
+    }
+
+    static void wait_for_result(UpdateWindow* w) {
+        ASSERT_TRUE(wait_until([&] { return w->ok_button != nullptr; }));
+    }
+
+    std::vector<std::string> opened_;
+};
+
+TEST_F(UpdateDialog, ShowsEachResultWithItsButtons) {
+    struct Case {
+        const char* what;
+        std::string body;
+        QString label;
+        QString ok_text;
+        bool click_ok;
+        std::vector<std::string> want_opened;
+    };
+    const Case cases[] = {
+        {"up to date, 确认",
+         R"({"version": "1.2", "url": "https://example.org/a"})"
+         "\n",
+         "当前已经是最新版本",
+         "确认",
+         true,
+         {}},
+        {"newer, 更新",
+         R"({"version": "1.3", "url": "https://example.org/a"})"
+         "\n",
+         "发现新版本：Tessly V1.3",
+         "更新",
+         true,
+         {"https://example.org/a"}},
+        {"newer, 取消",
+         R"({"version": "1.3", "url": "https://example.org/a"})"
+         "\n",
+         "发现新版本：Tessly V1.3",
+         "更新",
+         false,
+         {}},
+        {"bad file, 确认", "<html></html>\n", "当前网络错误（请检查网络，关闭代理）", "确认", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened_.clear();
+        server_->serve(c.body);
+        QPointer<UpdateWindow> w = open(server_->host());
+        EXPECT_EQ(w->label->text(), QStringLiteral("正在检查更新中......"));
+        EXPECT_EQ(w->ok_button, nullptr);  // no buttons before the result
+        wait_for_result(w);
+        EXPECT_EQ(w->label->text(), c.label);
+        EXPECT_EQ(w->ok_button->text(), c.ok_text);
+        EXPECT_EQ(w->cancel_button->text(), QStringLiteral("取消"));
+        // "取消" stands rightmost.
+        EXPECT_LT(w->ok_button->x(), w->cancel_button->x());
+        QTest::mouseClick(c.click_ok ? w->ok_button : w->cancel_button, Qt::LeftButton);
+        ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
+        EXPECT_EQ(opened_, c.want_opened);
+    }
+}
+
+TEST_F(UpdateDialog, ClosedWhileCheckingDropsTheResult) {
+    SilentServer silent;
+    QPointer<UpdateWindow> w = open(silent.host(), 300);
+    std::shared_ptr<RelayQueue> queue = w->queue;
+    w->close();
+    ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
+    // The check goes on and posts into a queue nobody reads any more.
+    ASSERT_TRUE(wait_until([&] { return !queue->empty(); }));
+    QTest::qWait(700);  // past the relay's first run, had it survived
+    EXPECT_EQ(*queue->take(), kNetworkError);
+    EXPECT_TRUE(opened_.empty());
+}
+
+}  // namespace
