@@ -1,0 +1,75 @@
+#pragma once
+// A program directory with both stores (defaults written), a clock fixed at
+// 2022-06-07 09:30, and the tile on them: what the editor and the
+// confirmations act through.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "common/program_dir.h"
+#include "store/key_value_store.h"
+#include "store/settings.h"
+#include "store/task_record.h"
+#include "support/temp_dir.h"
+#include "tile/tasks.h"
+#include "tile/tile.h"
+#include "tile/tile_canvas.h"
+
+class TileFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_program_dir(dir.str());
+        settings = std::make_unique<KeyValueStore>(settings_store_path(dir.str()), logger);
+        write_defaults(*settings);
+        db = std::make_unique<KeyValueStore>(task_store_path(dir.str()), logger);
+    }
+    void TearDown() override {
+        std::vector<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) delete w.data();
+    }
+
+    // The tile as the controller builds it, after the schedules are stored.
+    void make_tile() {
+        const Quad g = read_quad(*settings, key::tile_geometry, logger);
+        WindowOptions o;
+        o.title = QStringLiteral("TesslyTile");
+        o.position = QStringLiteral("custom");
+        o.overrideredirect = 1;
+        o._geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
+        tile = new Tile("#000000", dir.str(), db.get(), settings.get(), logger, o, now);
+        tile->tasks->refresh_tasks();
+    }
+
+    TaskRecord store(const std::string& name, const std::string& date, const std::string& tag) {
+        TaskRecord r{name, date, "3", kCardColor, tag, kTextColor};
+        db->set(name, r.to_value());
+        return r;
+    }
+
+    std::vector<std::string> keys() { return db->keys(); }
+    TaskRecord stored(const std::string& name) { return *TaskRecord::from_value(db->get(name)); }
+
+    // Names on the tile's cards, top to bottom.
+    std::vector<std::string> drawn_names() {
+        std::vector<std::string> out;
+        const auto& items = tile->canvas->items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].kind == CanvasItem::Kind::Shape && i + 1 < items.size())
+                out.push_back(items[i + 1].text.toStdString());
+        return out;
+    }
+
+    TempDir dir;
+    Logger logger = make_file_logger("");
+    std::unique_ptr<KeyValueStore> settings;
+    std::unique_ptr<KeyValueStore> db;
+    NowFn now = [] { return make_local_time(2022, 6, 7, 9, 30); };
+    QPointer<Tile> tile;
+};
