@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config clang-format
   # libraries
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev python3
-  libsqlite3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libmd4c-html0-dev
+  libsqlite3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libmd4c-dev libmd4c-html0-dev
   ca-certificates fonts-wqy-microhei
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl
