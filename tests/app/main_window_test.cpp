@@ -325,14 +325,18 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
             EXPECT_EQ(c.button->value(), want);
             EXPECT_EQ(std::get<std::int64_t>(stored(c.key)), want);
             EXPECT_EQ(drain(*tile.queue), tick ? c.on_posts : c.off_posts);
-            if (c.tile_state) EXPECT_EQ(c.tile_state(), tick ? 1 : 0);
+            if (c.tile_state) {
+                EXPECT_EQ(c.tile_state(), tick ? 1 : 0);
+            }
         }
         // Back again, so both directions are seen.
         const bool tick = !c.button->isChecked();
         c.button->click();
         EXPECT_EQ(std::get<std::int64_t>(stored(c.key)), tick ? c.on : c.off);
         EXPECT_EQ(drain(*tile.queue), tick ? c.on_posts : c.off_posts);
-        if (c.tile_state) EXPECT_EQ(c.tile_state(), tick ? 1 : 0);
+        if (c.tile_state) {
+            EXPECT_EQ(c.tile_state(), tick ? 1 : 0);
+        }
     }
 }
 

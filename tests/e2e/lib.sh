@@ -77,9 +77,40 @@ e2e_wait_for() {
   return 1
 }
 
-# e2e_window_id TITLE: the X window id of a window titled exactly TITLE.
+# e2e_window_id TITLE: the X window id of the viewable window titled exactly
+# TITLE (Qt also keeps a hidden client-leader window of the same name).
 e2e_window_id() {
-  xdotool search --name "^$1\$" 2>/dev/null | head -n 1
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# e2e_has_window TITLE: true while such a window is shown.
+e2e_has_window() {
+  [ -n "$(e2e_window_id "$1")" ]
+}
+
+# e2e_viewable ID: true while the X window is mapped and viewable.
+e2e_viewable() {
+  xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"
+}
+
+# e2e_has_log: true once the program has written its log file.
+e2e_has_log() {
+  compgen -G "$E2E_DIR/logs/*.log" >/dev/null
+}
+
+# e2e_close_window ID: the window manager's close (alt+F4), as a user does it.
+e2e_close_window() {
+  xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+}
+
+# e2e_ended PID: waits up to 10 s for the process to end.
+e2e_ended() {
+  local i
+  for i in $(seq 1 100); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # e2e_pixel X Y: "r,g,b" of the screen pixel at X,Y.

@@ -11,7 +11,7 @@ out=$E2E_TMP/out.txt
 pid=$!
 E2E_PIDS+=($pid)
 
-e2e_wait_for test -n "$(ls "$E2E_DIR"/logs/*.log 2>/dev/null)" || e2e_fail "no log file"
+e2e_wait_for e2e_has_log || e2e_fail "no log file"
 log=$(ls "$E2E_DIR"/logs/*.log)
 [[ $(basename "$log") =~ ^[0-9]{12}\.log$ ]] || e2e_fail "log file name $(basename "$log")"
 e2e_wait_for grep -q "show_all_tasks" "$log" || e2e_fail "the tile never drew its cards: $(cat "$log")"
@@ -26,8 +26,8 @@ grep -q -- "- INFO: \[('tile_theme_name', \['Acrylic'\]), ('tile_geometry', \[(3
   e2e_fail "no settings record"
 [ -f "$E2E_DIR/my_setting.sqlite" ] && [ -f "$E2E_DIR/my_db.sqlite" ] || e2e_fail "store files missing"
 # With no tray, start-hidden is not applied and the close button ends the program.
-e2e_wait_for test -n "$(e2e_window_id Tessly)" || e2e_fail "no main window"
-e2e_wait_for test -n "$(e2e_window_id TesslyTile)" || e2e_fail "no tile window"
+e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
+e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile window"
 
 # A second start is refused and leaves no trace.
 logs_before=$(ls "$E2E_DIR"/logs | wc -l)
@@ -43,10 +43,8 @@ kill -0 $pid || e2e_fail "the first instance went away"
 [ -n "${TESSLY_E2E_SCREENSHOT:-}" ] && e2e_screenshot "$TESSLY_E2E_SCREENSHOT"
 
 # No tray here: the close button ends the program through exit.
-xdotool windowactivate --sync "$(e2e_window_id Tessly)" key --clearmodifiers alt+F4 || true
-xdotool windowclose "$(e2e_window_id Tessly)" 2>/dev/null || true
-for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && e2e_fail "closing the main window without a tray did not end the program"
+e2e_close_window "$(e2e_window_id Tessly)"
+e2e_ended $pid || e2e_fail "closing the main window without a tray did not end the program"
 wait $pid || e2e_fail "exit status $?"
 [ "$(grep -c -- "- INFO: 后台退出$" "$log")" -eq 1 ] || e2e_fail "后台退出 not logged once"
 
@@ -55,11 +53,10 @@ sleep 1.1  # a new minute is not needed, but the previous process must be gone
 "$E2E_DIR/Tessly" >"$out" 2>/dev/null &
 pid=$!
 E2E_PIDS+=($pid)
-e2e_wait_for test -n "$(e2e_window_id TesslyTile)" || e2e_fail "no tile on the second run"
+e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile on the second run"
 log=$(ls -t "$E2E_DIR"/logs/*.log | head -n 1)
 kill -TERM $pid
-for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-kill -0 $pid 2>/dev/null && e2e_fail "SIGTERM did not end the program"
+e2e_ended $pid || e2e_fail "SIGTERM did not end the program"
 wait $pid || e2e_fail "exit status after SIGTERM $?"
 grep -q -- "- INFO: 后台退出$" "$log" || e2e_fail "SIGTERM did not go through exit"
 grep -q "第一次运行" "$log" && e2e_fail "the second start was taken for a first run"
