@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +13,6 @@
 #include <exception>
 #include <iostream>
 #include <string>
-
-#include <QApplication>
-#include <QSocketNotifier>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -117,6 +116,4 @@ int entry(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return just_one_instance(entry, argc, argv);
-}
+int main(int argc, char** argv) { return just_one_instance(entry, argc, argv); }

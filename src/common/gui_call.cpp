@@ -1,14 +1,13 @@
 #include "common/gui_call.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
-
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
 
 namespace {
 

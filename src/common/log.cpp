@@ -1,12 +1,12 @@
 #include "common/log.h"
 
-#include <cctype>
-#include <cstdio>
-
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+
+#include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -45,9 +45,7 @@ std::string log_file_name(const std::tm& t) {
     return buf;
 }
 
-void apply_log_format(spdlog::logger& logger) {
-    logger.set_formatter(make_formatter());
-}
+void apply_log_format(spdlog::logger& logger) { logger.set_formatter(make_formatter()); }
 
 Logger make_process_logger(const std::string& path) {
     auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, /*truncate=*/true);

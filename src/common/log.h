@@ -4,11 +4,11 @@
 //   2021-11-08 11:00:00,123 - main.cpp[line:42] - INFO: message
 // Log only through the TLOG_* macros: they carry the source file and line.
 
+#include <spdlog/spdlog.h>
+
 #include <ctime>
 #include <memory>
 #include <string>
-
-#include <spdlog/spdlog.h>
 
 #define TLOG_INFO(logger, ...) SPDLOG_LOGGER_INFO(logger, __VA_ARGS__)
 #define TLOG_ERROR(logger, ...) SPDLOG_LOGGER_ERROR(logger, __VA_ARGS__)

@@ -9,13 +9,9 @@ std::string& dir_storage() {
 }
 }  // namespace
 
-void set_program_dir(std::string dir) {
-    dir_storage() = std::move(dir);
-}
+void set_program_dir(std::string dir) { dir_storage() = std::move(dir); }
 
-const std::string& program_dir() {
-    return dir_storage();
-}
+const std::string& program_dir() { return dir_storage(); }
 
 std::string join_path(const std::string& dir, const std::string& name) {
     return (std::filesystem::path(dir) / name).string();

@@ -5,12 +5,11 @@
 // on standard error and the relay goes on. Destroying the Relay (with its
 // window) stops it; the queue may outlive it.
 
+#include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <QObject>
-#include <QTimer>
 
 #include "common/relay_queue.h"
 

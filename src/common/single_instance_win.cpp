@@ -64,8 +64,8 @@ GuardResult take_single_instance_guard(int port) {
     if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
         const int err = WSAGetLastError();
         closesocket(s);
-        result.outcome = (err == WSAEADDRINUSE || err == WSAEACCES) ? GuardOutcome::already_running
-                                                                     : GuardOutcome::failed;
+        result.outcome =
+            (err == WSAEADDRINUSE || err == WSAEACCES) ? GuardOutcome::already_running : GuardOutcome::failed;
         result.error = wsa_message(err);
         return result;
     }

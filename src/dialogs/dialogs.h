@@ -2,10 +2,9 @@
 // Opening the program's dialogs. Each call builds and shows one modeless,
 // self-deleting window and returns at once.
 
+#include <QString>
 #include <functional>
 #include <string>
-
-#include <QString>
 
 #include "common/log.h"
 #include "store/task_record.h"

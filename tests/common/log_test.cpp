@@ -1,12 +1,12 @@
+#include "common/log.h"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "common/log.h"
 
 TEST(Log, FileNameIsTheStartMinuteInTwelveDigits) {
     std::tm t{};
@@ -31,7 +31,8 @@ TEST(Log, RecordsFromSeveralThreadsNeverMixWithinALine) {
         logger->flush();
     }
     std::ifstream in(path);
-    const std::regex line(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} - log_test\.cpp\[line:\d+\] - INFO: thread \d record \d+ 后台退出$)");
+    const std::regex line(
+        R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} - log_test\.cpp\[line:\d+\] - INFO: thread \d record \d+ 后台退出$)");
     std::string text;
     int lines = 0;
     while (std::getline(in, text)) {

@@ -1,9 +1,9 @@
-#include <thread>
-#include <vector>
+#include "common/relay_queue.h"
 
 #include <gtest/gtest.h>
 
-#include "common/relay_queue.h"
+#include <thread>
+#include <vector>
 
 TEST(RelayQueue, KeepsEachProducersOrderAndLosesNothing) {
     RelayQueue queue;

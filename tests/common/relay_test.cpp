@@ -1,14 +1,14 @@
-#include <stdexcept>
-#include <string>
-#include <vector>
-
-#include <QTest>
-#include <gtest/gtest.h>
-
-#include "common/gui_call.h"
 #include "common/relay.h"
 
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "common/gui_call.h"
 
 TEST(Relay, HandlesEveryWaitingMessageInPostingOrderAfterTheFirstDelay) {
     auto queue = std::make_shared<RelayQueue>();

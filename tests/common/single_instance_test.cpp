@@ -1,9 +1,9 @@
+#include "common/single_instance.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-
-#include "common/single_instance.h"
 
 namespace {
 // A port of our own, so the test never meets a running Tessly.

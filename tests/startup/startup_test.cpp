@@ -1,11 +1,12 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
-#include "app/startup.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -55,7 +56,8 @@ TEST(ProcessLog, CreatesTheLogFolderAndNamesTheFileByTheStartMinute) {
     const std::string path = dir.str() + "/logs/202111081105.log";
     const std::string text = read_file(path);
     // 2021-11-08 11:00:00,123 - startup_test.cpp[line:42] - INFO: message
-    const std::regex line(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} - startup_test\.cpp\[line:\d+\] - INFO: 第一次运行\n$)");
+    const std::regex line(
+        R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} - startup_test\.cpp\[line:\d+\] - INFO: 第一次运行\n$)");
     EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 

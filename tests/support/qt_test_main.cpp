@@ -1,12 +1,11 @@
 // main() for the widget tests: one QApplication on the offscreen platform
 // (also when the binary is run for test discovery, outside CTest's environment).
-#include <cstdlib>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include <QApplication>
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
