@@ -10,7 +10,11 @@
 #include <typeinfo>
 
 std::string program_dir_from_argv0(const std::string& argv0, const std::string& executable_dir) {
+#ifdef _WIN32
+    const auto slash = argv0.find_last_of("/\\");
+#else
     const auto slash = argv0.find_last_of('/');
+#endif
     if (slash == std::string::npos) return executable_dir;
     if (slash == 0) return "/";
     return argv0.substr(0, slash);

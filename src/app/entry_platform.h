@@ -1,0 +1,18 @@
+#pragma once
+// What the entry needs from the operating system: the executable's folder, the
+// local time, and the session's request to quit (SIGTERM/SIGINT here, console
+// control events on Windows). Qt-free, one file per OS.
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+// The folder that holds the running executable.
+std::string executable_dir();
+
+// The local calendar time of `t`.
+std::tm local_time(std::time_t t);
+
+// Calls `quit` once, from a background thread, when the session asks the
+// program to end.
+void on_quit_request(std::function<void()> quit);

@@ -1,0 +1,50 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "app/entry_platform.h"
+
+std::string executable_dir() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    const std::string path(buf, static_cast<size_t>(n));
+    return path.substr(0, path.find_last_of('/'));
+}
+
+std::tm local_time(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+namespace {
+
+int quit_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto n = write(quit_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+void on_quit_request(std::function<void()> quit) {
+    if (pipe2(quit_pipe, O_CLOEXEC) != 0) return;
+    // A signal handler may do almost nothing: it wakes this thread, which
+    // takes the normal way out.
+    std::thread([quit = std::move(quit)] {
+        char byte;
+        while (read(quit_pipe[0], &byte, 1) < 0) {
+        }
+        quit();
+    }).detach();
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}

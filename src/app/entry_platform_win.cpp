@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "app/entry_platform.h"
+
+std::string executable_dir() {
+    wchar_t buf[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
+    if (n == 0) return ".";
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), path.data(), bytes, nullptr, nullptr);
+    return path.substr(0, path.find_last_of("\\/"));
+}
+
+std::tm local_time(std::time_t t) {
+    std::tm local{};
+    localtime_s(&local, &t);
+    return local;
+}
+
+namespace {
+
+std::function<void()>* quit_call = nullptr;
+std::atomic<bool> quit_requested{false};
+
+BOOL WINAPI on_console_event(DWORD) {
+    // Runs on a thread of the system's; the quit call hands the work over.
+    if (!quit_requested.exchange(true) && quit_call) (*quit_call)();
+    return TRUE;
+}
+
+}  // namespace
+
+void on_quit_request(std::function<void()> quit) {
+    quit_call = new std::function<void()>(std::move(quit));
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
