@@ -1,7 +1,5 @@
 #include "dialogs/update_check.h"
 
-#include <curl/curl.h>
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -9,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include "common/program_dir.h"
+#include "dialogs/curl_library.h"
 #include "dialogs/utf8.h"
 
 #ifndef TESSLY_UPDATE_HOST
@@ -43,13 +41,9 @@ std::filesystem::path utf8_to_path(const std::string& text) {
 }
 
 struct CurlCleanup {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    const CurlLibrary* curl;
+    void operator()(CURL* c) const { curl->easy_cleanup(c); }
 };
-
-void check(CURLcode code, const char* what) {
-    if (code != CURLE_OK)
-        throw UpdateCheckError(std::string("update check: ") + what + ": " + curl_easy_strerror(code));
-}
 
 }  // namespace
 
@@ -93,14 +87,18 @@ UpdateInfo parse_update_info(std::string_view body) {
 }
 
 UpdateInfo fetch_update_info(const UpdateSource& source) {
-    static std::once_flag curl_ready;
-    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const CurlLibrary* api = curl_library();
+    if (!api) throw UpdateCheckError("update check: libcurl is not available");
+    const auto check = [api](CURLcode code, const char* what) {
+        if (code != CURLE_OK)
+            throw UpdateCheckError(std::string("update check: ") + what + ": " + api->easy_strerror(code));
+    };
 
     const std::string target = join_path(source.exe_dir_path, "update.txt");
     std::ofstream file(utf8_to_path(target), std::ios::binary | std::ios::trunc);
     if (!file) throw UpdateCheckError("update check: cannot write " + target);
 
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlCleanup> curl(api->easy_init(), CurlCleanup{api});
     if (!curl) throw UpdateCheckError("update check: curl_easy_init failed");
     CURL* c = curl.get();
     const std::string url = "https://" + source.host + "/update.txt";
@@ -108,24 +106,24 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     Download download{&file, {}, false};
     char error_text[CURL_ERROR_SIZE] = {};
 
-    check(curl_easy_setopt(c, CURLOPT_URL, url.c_str()), "URL");
-    check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https"), "protocols");
-    check(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "redirect protocols");
-    check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L), "follow redirects");
+    check(api->easy_setopt(c, CURLOPT_URL, url.c_str()), "URL");
+    check(api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https"), "protocols");
+    check(api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "redirect protocols");
+    check(api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L), "follow redirects");
     // The program's own bundle is the only trust store.
-    check(curl_easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str()), "CA bundle");
-    check(curl_easy_setopt(c, CURLOPT_CAPATH, nullptr), "CA path");
-    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "verify peer");
-    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "verify host");
-    check(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, source.timeout_ms), "time-out");
-    check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "no signals");
-    check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text), "error buffer");
-    check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body), "write function");
-    check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &download), "write data");
+    check(api->easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str()), "CA bundle");
+    check(api->easy_setopt(c, CURLOPT_CAPATH, nullptr), "CA path");
+    check(api->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "verify peer");
+    check(api->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "verify host");
+    check(api->easy_setopt(c, CURLOPT_TIMEOUT_MS, source.timeout_ms), "time-out");
+    check(api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "no signals");
+    check(api->easy_setopt(c, CURLOPT_ERRORBUFFER, error_text), "error buffer");
+    check(api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body), "write function");
+    check(api->easy_setopt(c, CURLOPT_WRITEDATA, &download), "write data");
 
-    const CURLcode result = curl_easy_perform(c);
+    const CURLcode result = api->easy_perform(c);
     if (result != CURLE_OK) {
-        std::string report = "update check: GET " + url + " failed: " + curl_easy_strerror(result) + " (curl error " +
+        std::string report = "update check: GET " + url + " failed: " + api->easy_strerror(result) + " (curl error " +
                              std::to_string(static_cast<int>(result)) + ")";
         if (error_text[0]) report += ": " + std::string(error_text);
         if (download.write_failed) report += "; cannot write " + target;
@@ -134,7 +132,7 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     file.close();
     if (!file) throw UpdateCheckError("update check: cannot write " + target);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     try {
         return parse_update_info(download.body);
     } catch (const UpdateCheckError& e) {
