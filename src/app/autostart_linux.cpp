@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path config_home() {
-    // The base directory specification: a relative or empty value is ignored.
+    // XDG base directories: a relative or empty value is ignored.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
     const char* home = std::getenv("HOME");
     if (!home || !*home) {

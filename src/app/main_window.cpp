@@ -136,6 +136,23 @@ WindowOptions main_window_options(WindowOptions options) {
     return options;
 }
 
+// The tray thread's body: builds the icon and runs its loop until "退出".
+// It holds only the shared state, never the window itself.
+void run_tray(const std::shared_ptr<MainWindow::Shared>& shared, const std::string& icon,
+              const std::string& hover_text) {
+    try {
+        std::vector<MenuOption> options;
+        options.push_back(MenuOption{
+            "主页", "", std::function<void(SysTrayIcon&)>([shared](SysTrayIcon&) { show_through(shared); })});
+        SysTrayIcon tray(
+            icon, hover_text, std::move(options), [shared] { exit_through(shared); },
+            [shared] { show_through(shared); });
+        tray.activation();
+    } catch (const std::exception& e) {
+        std::cerr << "tray thread: " << e.what() << std::endl;
+    }
+}
+
 }  // namespace
 
 void TextVariable::set(const QString& text) {
@@ -187,7 +204,7 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     relay_ = new Relay(this, queue, 1000, [this](const std::string& message) { relay(message); });
 
     if (start_tray) {
-        std::thread([this] { backend(); }).detach();
+        std::thread(run_tray, shared_, icon, std::string("Tessly")).detach();
     }
     std::thread(&MainWindow::initialization, shared_).detach();
 }
@@ -245,20 +262,7 @@ void MainWindow::reset() {
     set_autostart(false, autostart_exe());
 }
 
-void MainWindow::backend(const std::string& hover_text) {
-    auto shared = shared_;
-    try {
-        std::vector<MenuOption> options;
-        options.push_back(MenuOption{
-            "主页", "", std::function<void(SysTrayIcon&)>([shared](SysTrayIcon&) { show_through(shared); })});
-        SysTrayIcon tray(
-            icon, hover_text, std::move(options), [shared] { exit_through(shared); },
-            [shared] { show_through(shared); });
-        tray.activation();
-    } catch (const std::exception& e) {
-        std::cerr << "tray thread: " << e.what() << std::endl;
-    }
-}
+void MainWindow::backend(const std::string& hover_text) { run_tray(shared_, icon, hover_text); }
 
 std::string MainWindow::autostart_exe() const {
     return autostart_target(exe_dir_path, QCoreApplication::applicationFilePath().toStdString());

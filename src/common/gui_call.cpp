@@ -24,7 +24,9 @@ Shared& shared() {
 }
 
 struct Call {
+    bool running = false;  // the GUI thread has started it: the caller waits it out
     bool done = false;
+    bool abandoned = false;  // the caller gave up waiting: its captures are gone
     std::exception_ptr error;
 };
 
@@ -45,14 +47,20 @@ bool call_on_gui(const std::function<void()>& fn) {
     auto call = std::make_shared<Call>();
     QMetaObject::invokeMethod(
         app,
-        [call, fn] {
+        [call, &fn] {
+            Shared& s = shared();
+            {
+                std::lock_guard lock(s.mutex);
+                if (call->abandoned) return;
+                call->running = true;
+            }
+            // The caller is still waiting, so fn and what it refers to live.
             std::exception_ptr error;
             try {
                 fn();
             } catch (...) {
                 error = std::current_exception();
             }
-            Shared& s = shared();
             std::lock_guard lock(s.mutex);
             call->done = true;
             call->error = error;
@@ -60,8 +68,11 @@ bool call_on_gui(const std::function<void()>& fn) {
         },
         Qt::QueuedConnection);
     std::unique_lock lock(s.mutex);
-    s.cv.wait(lock, [&] { return call->done || s.closing; });
-    if (!call->done) return false;
+    s.cv.wait(lock, [&] { return call->done || (s.closing && !call->running); });
+    if (!call->done) {
+        call->abandoned = true;
+        return false;
+    }
     if (call->error) std::rethrow_exception(call->error);
     return true;
 }

@@ -110,6 +110,7 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     check(api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https"), "protocols");
     check(api->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "redirect protocols");
     check(api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L), "follow redirects");
+    check(api->easy_setopt(c, CURLOPT_MAXREDIRS, 5L), "redirect limit");
     // The program's own bundle is the only trust store.
     check(api->easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str()), "CA bundle");
     check(api->easy_setopt(c, CURLOPT_CAPATH, nullptr), "CA path");

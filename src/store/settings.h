@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "store/key_value_store.h"
+#include "store/task_record.h"
 
 // Key names, in the order the defaults are written.
 namespace key {
@@ -32,8 +33,6 @@ inline constexpr const char* count_scale = "count_scale";
 
 inline constexpr const char* kTaskStoreFile = "my_db.sqlite";
 inline constexpr const char* kSettingsStoreFile = "my_setting.sqlite";
-inline constexpr const char* kNormalMode = "普通模式";
-inline constexpr const char* kUrgentMode = "紧迫模式";
 
 // (key, default item) in the order reset writes them.
 const std::vector<std::pair<std::string, Item>>& default_settings();

@@ -87,7 +87,7 @@ LocalTime next_midnight(LocalTime now) {
 }
 
 std::string display_count(const std::string& mode, std::int64_t count) {
-    if (mode != "普通模式") return std::to_string(count);
+    if (mode != kNormalMode) return std::to_string(count);
     // A hand-edited count may sit at the very top of the range.
     if (count == std::numeric_limits<std::int64_t>::max()) return "9223372036854775808";
     return std::to_string(count + 1);

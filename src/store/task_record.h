@@ -13,6 +13,10 @@
 
 #include "store/value.h"
 
+// The two counting modes.
+inline constexpr const char* kNormalMode = "普通模式";
+inline constexpr const char* kUrgentMode = "紧迫模式";
+
 inline constexpr const char* kCardColor = "#080808";
 inline constexpr const char* kTextColor = "white";
 

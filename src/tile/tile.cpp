@@ -154,7 +154,10 @@ void Tile::set_top(int flag) {
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
     setGeometry(place);
     if (visible) show();
+    const auto previous = hwnd;
     hwnd = static_cast<NativeWindow>(winId());
+    // A new native window has none of the old one's effect.
+    if (hwnd != previous && window_effect) set_theme(tile_theme_name, false);
 }
 
 void Tile::_on_tap(QPoint global) {

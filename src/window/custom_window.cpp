@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -17,8 +18,13 @@
 #include "window/work_area.h"
 
 void apply_geometry(QWidget* window, double width, double height, double x, double y) {
-    // static_cast truncates toward zero: 10.7 -> 10, -0.5 -> 0, -1.5 -> -1.
-    window->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
+    // std::trunc goes toward zero: 10.7 -> 10, -0.5 -> 0, -1.5 -> -1. A value
+    // beyond what a window can take (a damaged store) is held at the limit.
+    const auto to_int = [](double v) {
+        if (std::isnan(v)) return 0;
+        return static_cast<int>(std::clamp(std::trunc(v), -1e6, 1e6));
+    };
+    window->setGeometry(to_int(x), to_int(y), to_int(width), to_int(height));
 }
 
 CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {

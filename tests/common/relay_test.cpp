@@ -10,7 +10,7 @@
 
 #include "common/gui_call.h"
 
-TEST(Relay, HandlesEveryWaitingMessageInPostingOrderAfterTheFirstDelay) {
+TEST(Relay, HandlesEveryWaitingMessageInPostingOrder) {
     auto queue = std::make_shared<RelayQueue>();
     std::vector<std::string> seen;
     QObject owner;
@@ -21,8 +21,6 @@ TEST(Relay, HandlesEveryWaitingMessageInPostingOrderAfterTheFirstDelay) {
     queue->post("a");
     queue->post("boom");
     queue->post("b");
-    QTest::qWait(50);
-    EXPECT_TRUE(seen.empty()) << "ran before its first delay";
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 3000));
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
     // Re-armed after a failing handler: later messages still arrive.

@@ -110,6 +110,23 @@ TEST_F(SettingsTest, TypedReadsAndWrites) {
         << record;
 }
 
+TEST_F(SettingsTest, TheRecordEscapesWhatCouldBreakALogLine) {
+    KeyValueStore settings(settings_store_path(dir.str()), logger);
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"sandstone", "'sandstone'"},       {"two\nlines", "'two\\nlines'"}, {"it's", "'it\\'s'"},
+        {"back\\slash", "'back\\\\slash'"}, {"bell\a", "'bell\\x07'"},       {"普通模式", "'普通模式'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        write_setting(settings, key::theme_name, std::string(c.stored));
+        EXPECT_EQ(settings_record(settings), std::string("[('theme_name', [") + c.shown + "])]");
+    }
+}
+
 TEST_F(SettingsTest, MissingSettingReadsAsItsDefaultAndIsWrittenBack) {
     first_run_if_needed(dir.str(), logger);
     KeyValueStore settings(settings_store_path(dir.str()), logger);
