@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -48,15 +49,17 @@ TEST(GuiCall, RunsOnTheGuiThreadWhileTheWorkerWaits) {
     EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
-TEST(GuiCall, AWaitingWorkerIsReleasedWhenTheProgramCloses) {
+TEST(GuiCall, AWaitingWorkerIsReleasedWhenTheProgramClosesAndItsCallNeverRuns) {
     gui_call_reset();
     bool result = true;
-    std::thread worker([&] { result = call_on_gui([] {}); });
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([&] { result = call_on_gui([ran] { *ran = true; }); });
     // No event processing here: the call stays queued until shutdown wakes it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     gui_call_shutdown();
     worker.join();
     EXPECT_FALSE(result);
     gui_call_reset();
-    QCoreApplication::processEvents();  // the stale call may now run harmlessly
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(*ran) << "a call whose caller gave up must not run";
 }
