@@ -26,6 +26,7 @@
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/relay.h"
+#include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
@@ -44,16 +45,6 @@ struct MainWindow::Shared {
 };
 
 namespace {
-
-// Qt cannot carry an exception out of a signal handler: a failing user action
-// ends at the failing step and is reported on standard error.
-void guarded(const char* handler, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        std::cerr << handler << ": " << e.what() << std::endl;
-    }
-}
 
 // Runs fn on the GUI thread with the window, and waits. False when the window
 // or the program is gone.
@@ -427,7 +418,7 @@ QWidget* MainWindow::create_main_tab() {
         button->setProperty("outline", true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this,
-                [this, handler, text] { guarded(text, [&] { (this->*handler)(); }); });
+                [this, handler, text] { report_failure(text, [&] { (this->*handler)(); }); });
         row->addWidget(button, 1);
     }
     functions->addLayout(row);
@@ -464,7 +455,7 @@ QWidget* MainWindow::create_main_tab() {
             // Until loading has opened the stores (and made the tile) there is
             // nothing to act on.
             if (!mysetting_dict || (needs_tile && !tile)) return;
-            guarded(title, [&] { (this->*handler)(); });
+            report_failure(title, [&] { (this->*handler)(); });
         });
     }
     column.finish();
@@ -565,7 +556,7 @@ QWidget* MainWindow::create_control_tab() {
 
     auto scale = [this, tab](const char* label, int value, int from, int to, void (MainWindow::*handler)()) {
         return new ScaleFrame(tab, QString::fromUtf8(label), value, from, to,
-                              [this, handler, label](int) { guarded(label, [&] { (this->*handler)(); }); });
+                              [this, handler, label](int) { report_failure(label, [&] { (this->*handler)(); }); });
     };
     // Created width first; shown with the height above it.
     task_width_scale = scale("日程宽度", 200, 200, 320, &MainWindow::control_task_width);
@@ -633,8 +624,8 @@ QWidget* MainWindow::create_orther_tab() {
 
     auto check = [this, tab](const char* text, int on, int off, void (MainWindow::*handler)()) {
         return new CheckButton(
-            QString::fromUtf8(text), on, off, [this, handler, text] { guarded(text, [&] { (this->*handler)(); }); },
-            tab);
+            QString::fromUtf8(text), on, off,
+            [this, handler, text] { report_failure(text, [&] { (this->*handler)(); }); }, tab);
     };
     auto_run = check("是否允许开机自启", 1, 0, &MainWindow::set_auto_run);
     tile_top = check("是否开启磁贴的置顶功能", 1, 0, &MainWindow::set_tile_top);
@@ -660,7 +651,7 @@ QWidget* MainWindow::create_orther_tab() {
     row->addSpacing(10);
     auto* change = new QPushButton(QStringLiteral("更改"), tab);
     change->setProperty("outline", true);
-    connect(change, &QPushButton::clicked, this, [this] { guarded("更改", [&] { set_auto_margin_length(); }); });
+    connect(change, &QPushButton::clicked, this, [this] { report_failure("更改", [&] { set_auto_margin_length(); }); });
     row->addWidget(change);
     row->addSpacing(10);
     snapping->addSpacing(5);

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/action.h"
+#include "common/report_failure.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/utf8.h"
+#include "common/utf8.h"
 
 // A help file that cannot be opened or is not UTF-8 text.
 class HelpFileError : public std::runtime_error {

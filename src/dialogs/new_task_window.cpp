@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "dialogs/action.h"
+#include "common/report_failure.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
 #include "store/key_value_store.h"

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "common/program_dir.h"
+#include "common/utf8.h"
 #include "dialogs/curl_library.h"
-#include "dialogs/utf8.h"
 
 #ifndef TESSLY_UPDATE_HOST
 #define TESSLY_UPDATE_HOST "localhost"

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/utf8.h"
 #include "store/value.h"
 
 namespace {
@@ -180,41 +181,6 @@ using Obj = std::variant<Mark, std::int64_t, Text, Quad, ListRef>;
     throw DecodeError("stored value unreadable at byte " + std::to_string(pos) + ": " + what);
 }
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            extra = 1;
-            cp = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            extra = 2;
-            cp = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (s.size() - i <= static_cast<std::size_t>(extra)) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
-            (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 class Reader {
 public:
     explicit Reader(std::string_view in)
@@ -334,7 +300,7 @@ private:
         // Checked against what is left before anything is allocated.
         if (n > remaining()) fail("text length points past the end", at);
         const auto s = take(static_cast<std::size_t>(n), "text");
-        if (!valid_utf8(s)) fail("text is not UTF-8", at);
+        if (!is_utf8(s)) fail("text is not UTF-8", at);
         push(std::make_shared<const std::string>(s));
     }
 

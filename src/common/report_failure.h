@@ -1,5 +1,5 @@
 #pragma once
-// Button actions that fail (a bad date, a missing schedule, a store error)
+// User actions that fail (a bad date, a missing schedule, a store error)
 // end at the failing step; the failure is reported on standard error and the
 // window stays as it is.
 

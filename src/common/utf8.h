@@ -1,6 +1,11 @@
-#include "dialogs/utf8.h"
+#pragma once
+// Strict UTF-8 validation (no overlong forms, no surrogates, nothing above
+// U+10FFFF) for texts read from store files, help files and the network.
 
-bool is_utf8(std::string_view bytes) {
+#include <cstddef>
+#include <string_view>
+
+inline bool is_utf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
