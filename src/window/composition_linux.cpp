@@ -25,8 +25,7 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
-bool advertised(xcb_connection_t* c, xcb_window_t root, xcb_atom_t wanted) {
-    const xcb_atom_t supported = intern(c, "_NET_SUPPORTED");
+bool advertised(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supported, xcb_atom_t wanted) {
     if (supported == XCB_ATOM_NONE) return false;
     // The list is a few hundred atoms at most.
     xcb_get_property_reply_t* reply =
@@ -51,10 +50,17 @@ public:
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t* c = x11 ? x11->connection() : nullptr;
         if (!c) return;
-        const xcb_atom_t blur = intern(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+        // Atoms live as long as the connection: ask for them once. The window
+        // manager's list is asked each time, since window managers change.
+        if (c != connection_) {
+            connection_ = c;
+            blur_ = intern(c, "_KDE_NET_WM_BLUR_BEHIND_REGION");
+            supported_ = intern(c, "_NET_SUPPORTED");
+        }
+        const xcb_atom_t blur = blur_;
         if (blur == XCB_ATOM_NONE) return;
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        if (!screen || !advertised(c, screen->root, blur)) return;
+        if (!screen || !advertised(c, screen->root, supported_, blur)) return;
         const auto id = static_cast<xcb_window_t>(window);
         if (data.Data && data.Data->AccentState != ACCENT_DISABLED) {
             // An empty region blurs the whole window.
@@ -64,6 +70,11 @@ public:
         }
         xcb_flush(c);
     }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t blur_ = XCB_ATOM_NONE;
+    xcb_atom_t supported_ = XCB_ATOM_NONE;
 };
 #endif
 
