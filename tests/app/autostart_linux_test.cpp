@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Points XDG_CONFIG_HOME (and HOME) somewhere else for one test.
 class ScopedEnv {
 public:

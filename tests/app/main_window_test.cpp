@@ -39,13 +39,6 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Every message waiting in a tile's queue except the tile's own first one.
 std::vector<std::string> drain(RelayQueue& queue) {
     std::vector<std::string> out;

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::tm start_time() {
     std::tm t{};
     t.tm_year = 2021 - 1900;

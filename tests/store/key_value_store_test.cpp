@@ -21,13 +21,6 @@ using Keys = std::vector<std::string>;
 
 Value text(const std::string& s) { return Value{s}; }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Writes a raw row with SQLite directly, as another program could.
 void put_raw(const std::string& path, const std::string& key, const std::string& bytes) {
     sqlite3* db = nullptr;

@@ -28,10 +28,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     std::string log_text() const {
         logger->flush();
-        std::ifstream in(log_path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return read_file(log_path);
     }
     std::size_t occurrences(const std::string& needle) const {
         const std::string log = log_text();

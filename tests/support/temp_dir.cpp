@@ -1,6 +1,8 @@
 #include "support/temp_dir.h"
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <system_error>
 
 TempDir::TempDir() {
@@ -17,4 +19,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }

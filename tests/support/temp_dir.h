@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+// The whole content of a file, as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 class TempDir {
 public:
     TempDir();

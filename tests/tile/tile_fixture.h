@@ -68,10 +68,7 @@ protected:
 
     std::string log_text() {
         logger->flush();
-        std::ifstream in(dir.file("test.log"));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return read_file(dir.file("test.log"));
     }
 
     // The texts on the canvas, in drawing order.
