@@ -10,6 +10,12 @@
 // The folder that holds the running executable.
 std::string executable_dir();
 
+// The program directory, as UTF-8: on Linux the folder of the path the program
+// was started by (argv[0]), or the executable's own when started by a bare
+// name; on Windows always the executable's folder, because argv arrives in the
+// ANSI code page and a folder named 张三 would read "??".
+std::string program_dir_of(const char* argv0);
+
 // The local calendar time of `t`.
 std::tm local_time(std::time_t t);
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/entry_platform.h"
+#include "app/startup.h"
 
 std::string executable_dir() {
     char buf[4096];
@@ -13,6 +14,8 @@ std::string executable_dir() {
     const std::string path(buf, static_cast<size_t>(n));
     return path.substr(0, path.find_last_of('/'));
 }
+
+std::string program_dir_of(const char* argv0) { return program_dir_from_argv0(argv0 ? argv0 : "", executable_dir()); }
 
 std::tm local_time(std::time_t t) {
     std::tm local{};

@@ -14,6 +14,8 @@ std::string executable_dir() {
     return path.substr(0, path.find_last_of("\\/"));
 }
 
+std::string program_dir_of(const char*) { return executable_dir(); }
+
 std::tm local_time(std::time_t t) {
     std::tm local{};
     localtime_s(&local, &t);

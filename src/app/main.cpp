@@ -31,7 +31,7 @@ void prefer_xwayland() {
 }
 
 int entry(int argc, char** argv) {
-    const std::string exe_dir_path = program_dir_from_argv0(argc > 0 ? argv[0] : "", executable_dir());
+    const std::string exe_dir_path = program_dir_of(argc > 0 ? argv[0] : nullptr);
     std::cout << exe_dir_path << std::endl;
     // The update check trusts exactly this bundle.
     std::cout << join_path(exe_dir_path, "cacert.pem") << std::endl;

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "common/utf8_path.h"
+
 std::string program_dir_from_argv0(const std::string& argv0, const std::string& executable_dir) {
 #ifdef _WIN32
     const auto slash = argv0.find_last_of("/\\");
@@ -23,8 +25,8 @@ std::string program_dir_from_argv0(const std::string& argv0, const std::string& 
 Logger open_process_log(const std::string& exe_dir, const std::tm& local_start) {
     const std::string logs = exe_dir + "/logs/";
     std::error_code ec;
-    if (!std::filesystem::is_directory(logs, ec)) {
-        std::filesystem::create_directory(logs, ec);
+    if (!std::filesystem::is_directory(path_from_utf8(logs), ec)) {
+        std::filesystem::create_directory(path_from_utf8(logs), ec);
         if (ec) throw std::runtime_error("cannot create the log folder " + logs + ": " + ec.message());
     }
     const std::string path = logs + log_file_name(local_start);

@@ -8,7 +8,13 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/utf8_path.h"
+
 namespace {
+
+// The file name in the form the C runtime opens without loss: UTF-16 on
+// Windows (spdlog built with wide file names), the bytes themselves elsewhere.
+spdlog::filename_t file_name(const std::string& utf8) { return path_from_utf8(utf8).native(); }
 
 // %* : the level name in capitals (spdlog's %l is lower case).
 class UpperLevelFlag : public spdlog::custom_flag_formatter {
@@ -48,7 +54,7 @@ std::string log_file_name(const std::tm& t) {
 void apply_log_format(spdlog::logger& logger) { logger.set_formatter(make_formatter()); }
 
 Logger make_process_logger(const std::string& path) {
-    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, /*truncate=*/true);
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file_name(path), /*truncate=*/true);
     auto err = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     return finish(std::make_shared<spdlog::logger>("tessly", spdlog::sinks_init_list{file, err}));
 }
@@ -58,6 +64,6 @@ Logger make_file_logger(const std::string& path) {
     if (path.empty())
         sink = std::make_shared<spdlog::sinks::null_sink_mt>();
     else
-        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
+        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file_name(path), true);
     return finish(std::make_shared<spdlog::logger>("tessly-test", sink));
 }

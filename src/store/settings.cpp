@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/utf8_path.h"
+
 const std::vector<std::pair<std::string, Item>>& default_settings() {
     static const std::vector<std::pair<std::string, Item>> defaults{
         {key::tile_theme_name, std::string("Acrylic")},
@@ -78,7 +80,7 @@ std::string settings_store_path(const std::string& exe_dir) { return exe_dir + "
 
 bool first_run_if_needed(const std::string& exe_dir, const Logger& logger) {
     std::error_code ec;
-    const auto status = std::filesystem::status(settings_store_path(exe_dir), ec);
+    const auto status = std::filesystem::status(path_from_utf8(settings_store_path(exe_dir)), ec);
     // Only a file that is known to be absent makes a first run; any other
     // trouble is left to the open that follows, which reports it.
     if (status.type() != std::filesystem::file_type::not_found) return false;
