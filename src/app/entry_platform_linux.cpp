@@ -16,6 +16,7 @@ std::string executable_dir() {
 
 std::tm local_time(std::time_t t) {
     std::tm local{};
+    tzset();  // localtime_r alone keeps whatever zone was read first
     localtime_r(&t, &local);
     return local;
 }
