@@ -12,6 +12,8 @@ packages=(
   ca-certificates fonts-wqy-microhei
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl
+  # the value decoder's fuzz target (libFuzzer comes with clang's runtime)
+  clang libclang-rt-14-dev
   # headless GUI runs
   xvfb xauth openbox trayer imagemagick xdotool x11-utils
   # the Windows layer, cross-compiled and run under wine

@@ -47,6 +47,11 @@ ninja -C "$root/build-tsan" -j"$jobs" threaded_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$root/build-tsan" -j"$jobs" -L threaded --output-on-failure --timeout 300
 
+step "value decoder under libFuzzer"
+CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$root/build-fuzz" -G Ninja >/dev/null
+ninja -C "$root/build-fuzz" -j"$jobs"
+bash "$root/tests/fuzz/run.sh" "$root/build-fuzz" 60
+
 step "Windows layer under wine"
 bash "$root/scripts/test-windows.sh" "$root/build-windows"
 

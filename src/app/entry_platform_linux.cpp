@@ -19,6 +19,7 @@ std::string program_dir_of(const char* argv0) { return program_dir_from_argv0(ar
 
 std::tm local_time(std::time_t t) {
     std::tm local{};
+    tzset();  // localtime_r alone keeps whatever zone was read first
     localtime_r(&t, &local);
     return local;
 }

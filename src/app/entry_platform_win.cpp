@@ -18,6 +18,7 @@ std::string program_dir_of(const char*) { return executable_dir(); }
 
 std::tm local_time(std::time_t t) {
     std::tm local{};
+    _tzset();  // the C runtime keeps whatever zone it read first
     localtime_s(&local, &t);
     return local;
 }

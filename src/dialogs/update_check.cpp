@@ -18,20 +18,23 @@
 
 namespace {
 
+// The version file is one short line; a larger answer is not one, and keeping
+// it whole would let a server fill the memory.
+constexpr size_t kMaxBody = 1 << 20;
+
 struct Download {
-    std::ofstream* file = nullptr;
     std::string body;
-    bool write_failed = false;
+    bool too_large = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* d = static_cast<Download*>(user);
     const size_t n = size * count;
-    d->body.append(data, n);
-    if (!d->file->write(data, static_cast<std::streamsize>(n))) {
-        d->write_failed = true;
+    if (n > kMaxBody - d->body.size()) {
+        d->too_large = true;
         return 0;  // makes curl stop with a write error
     }
+    d->body.append(data, n);
     return n;
 }
 
@@ -87,6 +90,12 @@ UpdateInfo parse_update_info(std::string_view body) {
 }
 
 UpdateInfo fetch_update_info(const UpdateSource& source) {
+    // Emptied before anything else can fail, so that a failed check always
+    // leaves it empty; the body is written only once it has arrived whole.
+    const std::string target = join_path(source.exe_dir_path, "update.txt");
+    std::ofstream file(utf8_to_path(target), std::ios::binary | std::ios::trunc);
+    if (!file) throw UpdateCheckError("update check: cannot write " + target);
+
     const CurlLibrary* api = curl_library();
     if (!api) throw UpdateCheckError("update check: libcurl is not available");
     const auto check = [api](CURLcode code, const char* what) {
@@ -94,16 +103,12 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
             throw UpdateCheckError(std::string("update check: ") + what + ": " + api->easy_strerror(code));
     };
 
-    const std::string target = join_path(source.exe_dir_path, "update.txt");
-    std::ofstream file(utf8_to_path(target), std::ios::binary | std::ios::trunc);
-    if (!file) throw UpdateCheckError("update check: cannot write " + target);
-
     std::unique_ptr<CURL, CurlCleanup> curl(api->easy_init(), CurlCleanup{api});
     if (!curl) throw UpdateCheckError("update check: curl_easy_init failed");
     CURL* c = curl.get();
     const std::string url = "https://" + source.host + "/update.txt";
     const std::string ca_file = join_path(source.exe_dir_path, "cacert.pem");
-    Download download{&file, {}, false};
+    Download download;
     char error_text[CURL_ERROR_SIZE] = {};
 
     check(api->easy_setopt(c, CURLOPT_URL, url.c_str()), "URL");
@@ -121,15 +126,19 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     check(api->easy_setopt(c, CURLOPT_ERRORBUFFER, error_text), "error buffer");
     check(api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body), "write function");
     check(api->easy_setopt(c, CURLOPT_WRITEDATA, &download), "write data");
+    // Refuses an announced length at once; on_body holds the line otherwise.
+    check(api->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody)), "size limit");
 
     const CURLcode result = api->easy_perform(c);
     if (result != CURLE_OK) {
         std::string report = "update check: GET " + url + " failed: " + api->easy_strerror(result) + " (curl error " +
                              std::to_string(static_cast<int>(result)) + ")";
         if (error_text[0]) report += ": " + std::string(error_text);
-        if (download.write_failed) report += "; cannot write " + target;
+        if (download.too_large || result == CURLE_FILESIZE_EXCEEDED)
+            report += "; the answer is larger than " + std::to_string(kMaxBody) + " bytes";
         throw UpdateCheckError(report);
     }
+    file.write(download.body.data(), static_cast<std::streamsize>(download.body.size()));
     file.close();
     if (!file) throw UpdateCheckError("update check: cannot write " + target);
     long status = 0;

@@ -32,7 +32,8 @@ public:
 std::string default_update_host();
 
 // Empties update.txt, downloads the file, writes the body to update.txt
-// whatever the HTTP status, and parses it. Throws UpdateCheckError.
+// whatever the HTTP status, and parses it. A body over 1 MiB is a failure.
+// After a failed download update.txt is empty. Throws UpdateCheckError.
 UpdateInfo fetch_update_info(const UpdateSource& source);
 
 // The first line of a body (with its line end) as a JSON object holding the

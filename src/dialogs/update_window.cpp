@@ -37,6 +37,8 @@ UpdateWindow::UpdateWindow(const std::string& version_, const std::string& exe_d
     top->setContentsMargins(5, 2, 5, 2);
     label = new QLabel(QStringLiteral("正在检查更新中......"), frame_top);
     label->setWordWrap(true);
+    // It shows the server's version text, which is no markup of ours.
+    label->setTextFormat(Qt::PlainText);
     top->addWidget(label, 1);
 
     frame_bottom = new QFrame(this);

@@ -68,9 +68,14 @@ LocalTime local_now() {
     const auto whole = floor<seconds>(since_epoch);
     const std::time_t t = static_cast<std::time_t>(whole.count());
     std::tm tm{};
+    // The zone is read again each time: the C libraries read it once and keep
+    // it (glibc's localtime_r never looks again), so a zone changed while the
+    // program runs would otherwise leave the day counts on the old zone.
 #ifdef _WIN32
+    _tzset();
     localtime_s(&tm, &t);
 #else
+    tzset();
     localtime_r(&t, &tm);
 #endif
     return make_local_time(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,

@@ -181,14 +181,27 @@ using Obj = std::variant<Mark, std::int64_t, Text, Quad, ListRef>;
     throw DecodeError("stored value unreadable at byte " + std::to_string(pos) + ": " + what);
 }
 
+// A stored value holds a dozen objects at most. These bounds leave room for
+// far more while keeping a hostile value's bookkeeping to some ten
+// kilobytes: each object costs about a hundred bytes of memory, but only one or
+// two bytes of input, so without them a value of repeated one-byte opcodes
+// would need ninety times its own size. The stack and memo bounds exceed what
+// the writer needs for a list of kMaxItems items (the list, a mark and a tuple
+// in the making; the list and one entry per item), so that whatever is read
+// can be written and read again.
+constexpr std::size_t kMaxItems = 64;
+constexpr std::size_t kMaxStack = 2 * kMaxItems;
+constexpr std::size_t kMaxMemo = 2 * kMaxItems;
+
 class Reader {
 public:
     explicit Reader(std::string_view in)
         : in_(in),
           // Recalls may repeat a text; the decoded texts may not grow past a
-          // fixed multiple of the input, so no input can make us allocate
-          // out of proportion to its own size.
-          text_budget_(in.size() * 16 + 65536) {}
+          // small multiple of the input (what the writer emits holds its texts
+          // once), so no input can make us allocate out of proportion to its
+          // own size.
+          text_budget_(in.size() * 4) {}
 
     Value run() {
         if (take(1, "header")[0] != static_cast<char>(op::proto)) fail("no header", 0);
@@ -209,6 +222,7 @@ public:
                     break;
                 case op::memoize:
                     if (stack_.empty() || std::holds_alternative<Mark>(stack_.back())) fail("nothing to remember", at);
+                    if (memo_.size() >= kMaxMemo) fail("more remembered objects than a stored value holds", at);
                     memo_.push_back(stack_.back());
                     break;
                 case op::mark:
@@ -265,7 +279,7 @@ public:
                     if (stack_.size() != 1 || !marks_.empty() || !std::holds_alternative<ListRef>(stack_.back()))
                         fail("stop before the list is complete", at);
                     if (remaining() != 0) fail("data after the stop", pos_);
-                    return *std::get<ListRef>(stack_.back());
+                    return std::move(*std::get<ListRef>(stack_.back()));
                 }
                 default: {
                     static const char hex[] = "0123456789abcdef";
@@ -292,7 +306,10 @@ private:
         return v;
     }
 
-    void push(Obj o) { stack_.push_back(std::move(o)); }
+    void push(Obj o) {
+        if (stack_.size() >= kMaxStack) fail("more objects at once than a stored value holds", pos_);
+        stack_.push_back(std::move(o));
+    }
 
     bool is_mark_at(std::size_t i) const { return std::holds_alternative<Mark>(stack_[i]); }
 
@@ -335,13 +352,16 @@ private:
         return std::get<ListRef>(stack_[end - 1]);
     }
 
+    // Counted over every list, so that many lists cannot each take the bound.
     void append_to(const ListRef& list, const Obj& o, std::size_t at) {
+        if (items_ >= kMaxItems) fail("more items than a stored value holds", at);
+        ++items_;
         if (const auto* i = std::get_if<std::int64_t>(&o)) {
             list->emplace_back(*i);
         } else if (const auto* q = std::get_if<Quad>(&o)) {
             list->emplace_back(*q);
         } else if (const auto* t = std::get_if<Text>(&o)) {
-            if ((*t)->size() > text_budget_) fail("recalled texts exceed the value's size", at);
+            if ((*t)->size() > text_budget_) fail("decoded texts exceed a multiple of the value's size", at);
             text_budget_ -= (*t)->size();
             list->emplace_back(**t);
         } else {
@@ -355,6 +375,7 @@ private:
     std::vector<std::size_t> marks_;  // stack positions of the marks
     std::vector<Obj> memo_;
     std::size_t text_budget_;
+    std::size_t items_ = 0;  // appended to any list so far
 };
 
 }  // namespace

@@ -160,6 +160,18 @@ TEST_F(HelpViewer, AWindowClosedBeforeItsFileArrivesIsLeftAlone) {
     w->close();
 }
 
+TEST(HelpText, TheShippedHelpRendersWithoutRawMarkup) {
+    // No Markdown extensions are on, so a table would come out as a line of
+    // pipes; the help text must keep to what renders.
+    const std::string html = markdown_to_html(TextFile(TESSLY_SHIPPED_HELP).read_all());
+    EXPECT_NE(html.find("<h2>两种计时模式</h2>"), std::string::npos);
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(html));
+    const QString text = doc.toPlainText();
+    EXPECT_FALSE(text.contains('|')) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("---"))) << text.toStdString();
+}
+
 TEST(HelpText, ReadsUniversalLineEndsAndRefusesBadUtf8) {
     struct Case {
         const char* what;

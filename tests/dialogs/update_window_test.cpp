@@ -183,6 +183,38 @@ TEST_F(UpdateCheck, TrustsOnlyTheProgramsOwnBundle) {
     }
 }
 
+TEST_F(UpdateCheck, KeepsAtMostOneMebibyteAndNothingOfAFailedDownload) {
+    const std::string line = R"({"version": "1.3", "url": "https://example.org/download"})"
+                             "\n";
+    const std::string mebibyte = line + std::string((1 << 20) - line.size(), 'x');
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string headers;  // after the content type
+        std::string want_message;
+        std::string want_stored;
+    };
+    const Case cases[] = {
+        {"exactly 1 MiB", mebibyte, "", kUpdateNeeded, mebibyte},
+        {"a byte more, length announced", mebibyte + "x", "\r\nContent-Length: " + std::to_string(mebibyte.size() + 1),
+         kNetworkError, ""},
+        {"a byte more, length not announced", mebibyte + "x", "", kNetworkError, ""},
+        {"cut off before the announced length", line, "\r\nContent-Length: 100000", kNetworkError, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(program_.file("update.txt")) << "old";
+        server_->serve(c.body, 200, "text/plain" + c.headers);
+        const Outcome out = check(server_->host());
+        EXPECT_EQ(out.messages, std::vector<std::string>{c.want_message});
+        EXPECT_EQ(out.update_txt.size(), c.want_stored.size());
+        EXPECT_TRUE(out.update_txt == c.want_stored);
+        if (c.want_message == kNetworkError) {
+            EXPECT_NE(out.log.find(" - INFO: "), std::string::npos);
+        }
+    }
+}
+
 TEST_F(UpdateCheck, AServerThatNeverAnswersTimesOut) {
     SilentServer silent;
     const Outcome out = check(silent.host(), 300);
@@ -267,6 +299,19 @@ TEST_F(UpdateDialog, ShowsEachResultWithItsButtons) {
         ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
         EXPECT_EQ(opened_, c.want_opened);
     }
+}
+
+TEST_F(UpdateDialog, ShowsTheServersVersionAsPlainText) {
+    // Markup from the server, with a local image, stays text: nothing bold,
+    // no file read.
+    const std::string version = "<b>9.9</b><img src=" + program_.file("cacert.pem") + ">";
+    server_->serve(R"({"version": ")" + version + R"(", "url": "https://example.org/a"})" + "\n");
+    QPointer<UpdateWindow> w = open(server_->host());
+    wait_for_result(w);
+    EXPECT_EQ(w->label->text(), QStringLiteral("发现新版本：Tessly V") + QString::fromStdString(version));
+    EXPECT_EQ(w->label->textFormat(), Qt::PlainText);
+    w->close();
+    ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
 }
 
 TEST_F(UpdateDialog, ClosedWhileCheckingDropsTheResult) {

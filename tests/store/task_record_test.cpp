@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -79,6 +81,36 @@ TEST(DayCount, NextMidnightIsTheStartOfTheFollowingDay) {
     EXPECT_EQ(next_midnight(make_local_time(2024, 2, 28, 13, 5)), make_local_time(2024, 2, 29));
     EXPECT_EQ(next_midnight(make_local_time(2023, 12, 31, 23, 59, 59, 999999)), make_local_time(2024, 1, 1));
     EXPECT_EQ(next_midnight(make_local_time(2024, 3, 1)), make_local_time(2024, 3, 2));
+}
+
+void set_zone(const char* tz) {
+#ifdef _WIN32
+    _putenv_s("TZ", tz ? tz : "");
+#else
+    if (tz)
+        setenv("TZ", tz, 1);
+    else
+        unsetenv("TZ");
+#endif
+}
+
+TEST(DayCount, LocalNowFollowsAZoneChangedWhileRunning) {
+    // Twelve hours west of UTC, then twelve hours east: the same moment falls
+    // on two local days a whole day apart, so every day count drops by one.
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    set_zone("AAA12");
+    const LocalTime west = local_now();
+    set_zone("BBB-12");
+    const LocalTime east = local_now();
+    set_zone(before ? saved.c_str() : nullptr);
+    local_now();  // the zone of the rest of the run
+
+    const auto apart = east - west;
+    EXPECT_GE(apart, std::chrono::hours(24));
+    EXPECT_LT(apart, std::chrono::hours(24) + std::chrono::minutes(5));  // the wall clock moved meanwhile
+    const Date target{2100, 1, 1};
+    EXPECT_EQ(day_count(target, east), day_count(target, west) - 1);
 }
 
 TEST(DayCount, LocalNowIsTodayOrCloseToIt) {

@@ -1,13 +1,68 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 
 #include "store/value.h"
 
+// Every allocation of this test program goes through these, so that a test can
+// see how much memory the decoder holds at its peak. A block carries its size
+// in a header when it was made while counting, and 0 otherwise, so that freeing
+// an older block does not disturb the count.
 namespace {
+constexpr std::size_t kHeader = 16;  // keeps malloc's alignment
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    auto* base = static_cast<char*>(std::malloc(n + kHeader));
+    if (!base) throw std::bad_alloc();
+    std::size_t counted = 0;
+    if (counting) {
+        counted = n;
+        const std::size_t now = live_bytes += n;
+        std::size_t peak = peak_bytes;
+        while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+        }
+    }
+    *reinterpret_cast<std::size_t*>(base) = counted;
+    return base + kHeader;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    char* base = static_cast<char*>(p) - kHeader;
+    live_bytes -= *reinterpret_cast<std::size_t*>(base);
+    std::free(base);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// The most memory held at once, beyond what was held before, while f runs.
+std::size_t peak_allocation(const std::function<void()>& f) {
+    live_bytes = 0;
+    peak_bytes = 0;
+    counting = true;
+    try {
+        f();
+    } catch (...) {
+        counting = false;
+        throw;
+    }
+    counting = false;
+    return peak_bytes;
+}
 
 // "80 05 95" -> the three bytes.
 std::string hex(std::string_view text) {
@@ -221,12 +276,57 @@ TEST(ValueDecoding, RefusesBadEncodings) {
     }
 }
 
-TEST(ValueDecoding, RecallsCannotBlowUpMemory) {
-    // A 60 KB text recalled 30,000 times would be 1.8 GB of decoded text.
-    std::string bytes = hex("80 05 5d 94 28 58 60 ea 00 00") + std::string(60000, 'z') + hex("94");
-    for (int i = 0; i < 30000; ++i) bytes += hex("68 01");
-    bytes += hex("65 2e");
-    EXPECT_THROW(decode_value(bytes), DecodeError);
+std::string repeat(const std::string& piece, std::size_t total) {
+    std::string out;
+    while (out.size() < total) out += piece;
+    return out;
+}
+
+TEST(ValueDecoding, HostileValuesNeedNoMoreMemoryThanASmallMultipleOfTheirSize) {
+    // Each input is about 1 MiB of opcodes that are cheap to write and dear to
+    // hold. Reading one may need the input's size a few times over (texts are
+    // copied into the value), never the ninety times that one-byte objects
+    // would cost if nothing bounded them.
+    constexpr std::size_t kSize = 1 << 20;
+    const std::string head = hex("80 05 5d 94");
+    const std::string text = hex("58 60 ea 00 00") + std::string(60000, 'z') + hex("94");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"new lists", hex("80 05") + repeat(hex("5d"), kSize)},
+        {"new lists, each remembered", hex("80 05") + repeat(hex("5d 94"), kSize)},
+        {"marks", head + repeat(hex("28"), kSize)},
+        {"the list remembered again and again", head + repeat(hex("94"), kSize)},
+        {"recalls of the list", head + repeat(hex("68 00"), kSize)},
+        {"recalls remembered", head + repeat(hex("68 00 94"), kSize)},
+        {"integers", head + hex("28") + repeat(hex("4b 01"), kSize) + hex("65 2e")},
+        {"integers appended one by one", head + repeat(hex("4b 01 61"), kSize) + hex("2e")},
+        {"tuples recalled and appended",
+         head + hex("28 4b 01 4b 02 4b 03 4b 04 74 94 61") + repeat(hex("68 01 61"), kSize) + hex("2e")},
+        {"lists filled one by one", hex("80 05") + repeat(hex("5d 4b 01 61"), kSize)},
+        {"short texts", head + hex("28") + repeat(hex("8c 00 94"), kSize) + hex("65 2e")},
+        // 60 KB recalled 17,000 times would be a gigabyte of decoded text.
+        {"a long text recalled", head + hex("28") + text + repeat(hex("68 01"), kSize - text.size()) + hex("65 2e")},
+        {"a long text recalled and appended one by one",
+         head + text + hex("61") + repeat(hex("68 01 61"), kSize - text.size()) + hex("2e")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t peak = peak_allocation([&] { EXPECT_THROW(decode_value(c.bytes), DecodeError); });
+        EXPECT_LE(peak, 6 * c.bytes.size()) << peak / c.bytes.size() << " bytes per input byte";
+    }
+}
+
+TEST(ValueDecoding, ReadsAsManyItemsAsCanBeWritten) {
+    // The bounds leave room for far more than a stored value holds: a list of
+    // 64 tuples, or of 64 texts (each remembered), reads back whole.
+    const Value tuples(64, Quad{1, -2, 70000, std::int64_t{1} << 40});
+    EXPECT_EQ(decode_value(encode_value(tuples)), tuples);
+    Value texts;
+    for (int i = 0; i < 64; ++i) texts.emplace_back(std::string(300, static_cast<char>('a' + i % 26)));
+    EXPECT_EQ(decode_value(encode_value(texts)), texts);
 }
 
 TEST(ValueDecoding, SurvivesRandomAndMutatedInput) {
