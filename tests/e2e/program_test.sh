@@ -11,7 +11,7 @@ out=$E2E_TMP/out.txt
 pid=$!
 E2E_PIDS+=($pid)
 
-e2e_wait_for e2e_has_log || e2e_fail "no log file"
+e2e_wait_for_log "$out"
 log=$(ls "$E2E_DIR"/logs/*.log)
 [[ $(basename "$log") =~ ^[0-9]{12}\.log$ ]] || e2e_fail "log file name $(basename "$log")"
 e2e_wait_for grep -q "show_all_tasks" "$log" || e2e_fail "the tile never drew its cards: $(cat "$log")"
