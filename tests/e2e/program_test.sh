@@ -65,7 +65,6 @@ grep -q "第一次运行" "$log" && e2e_fail "the second start was taken for a f
 # Quit requests arriving together: a second signal while the program is ending
 # cuts it short (status 1), and "后台退出" is still written once. Two different
 # signals, since a second SIGTERM still pending would merge with the first.
-sleep 1.1
 "$E2E_DIR/Tessly" >"$out" 2>/dev/null &
 pid=$!
 E2E_PIDS+=($pid)
