@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev
   # headless GUI runs
   xvfb xauth openbox trayer imagemagick xdotool x11-utils
+  # each end-to-end test in a network namespace of its own (ip brings up its loopback)
+  iproute2
   # the Windows layer, cross-compiled and run under wine
   g++-mingw-w64-x86-64-posix wine wine64
 )

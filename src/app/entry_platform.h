@@ -19,6 +19,8 @@ std::string program_dir_of(const char* argv0);
 // The local calendar time of `t`.
 std::tm local_time(std::time_t t);
 
-// Calls `quit` once, from a background thread, when the session asks the
-// program to end.
-void on_quit_request(std::function<void()> quit);
+// Calls `quit` once, from a background thread, when the session first asks the
+// program to end. Every later request calls `quit_now`, also from a background
+// thread, even while `quit` is still under way: it must end the process at once
+// (a second Ctrl+C or SIGTERM is how a user gets out of a stuck ending).
+void on_quit_request(std::function<void()> quit, std::function<void()> quit_now);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <thread>
 
@@ -35,15 +36,26 @@ void on_signal(int) {
 
 }  // namespace
 
-void on_quit_request(std::function<void()> quit) {
+void on_quit_request(std::function<void()> quit, std::function<void()> quit_now) {
     if (pipe2(quit_pipe, O_CLOEXEC) != 0) return;
     // A signal handler may do almost nothing: it wakes this thread, which
-    // takes the normal way out.
-    std::thread([quit = std::move(quit)] {
-        char byte;
-        while (read(quit_pipe[0], &byte, 1) < 0) {
+    // takes the normal way out on the first signal. The handler stays
+    // installed, so every later signal is read too; the normal way out may be
+    // the very thing that hangs, so it runs on a thread of its own.
+    std::thread([quit = std::move(quit), quit_now = std::move(quit_now)] {
+        bool first = true;
+        for (;;) {
+            char byte;
+            const ssize_t n = read(quit_pipe[0], &byte, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            if (first) {
+                first = false;
+                std::thread(quit).detach();
+            } else {
+                quit_now();
+            }
         }
-        quit();
     }).detach();
     struct sigaction sa {};
     sa.sa_handler = on_signal;

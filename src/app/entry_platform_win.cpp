@@ -26,17 +26,24 @@ std::tm local_time(std::time_t t) {
 namespace {
 
 std::function<void()>* quit_call = nullptr;
+std::function<void()>* quit_now_call = nullptr;
 std::atomic<bool> quit_requested{false};
 
 BOOL WINAPI on_console_event(DWORD) {
-    // Runs on a thread of the system's; the quit call hands the work over.
-    if (!quit_requested.exchange(true) && quit_call) (*quit_call)();
+    // Runs on a thread of the system's, a new one for each event, so a later
+    // event arrives even while the first one's quit call waits.
+    if (!quit_requested.exchange(true)) {
+        if (quit_call) (*quit_call)();
+    } else if (quit_now_call) {
+        (*quit_now_call)();
+    }
     return TRUE;
 }
 
 }  // namespace
 
-void on_quit_request(std::function<void()> quit) {
+void on_quit_request(std::function<void()> quit, std::function<void()> quit_now) {
     quit_call = new std::function<void()>(std::move(quit));
+    quit_now_call = new std::function<void()>(std::move(quit_now));
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }

@@ -59,8 +59,10 @@ int entry(int argc, char** argv) {
         window = new MainWindow(kVersion, join_path(exe_dir_path, "favicon.ico"), logger, exe_dir_path, options);
     });
     if (built) {
-        // Logging out or Ctrl+C ends the program the normal way, through exit.
-        on_quit_request([window] { window->exit(); });
+        // Logging out or Ctrl+C ends the program the normal way, through exit;
+        // a second one while it is ending cuts it short. The window is never
+        // deleted before the process ends, so the pointer stays good.
+        on_quit_request([window] { window->exit(); }, [window] { window->exit_at_once(); });
         QApplication::exec();
     }
 

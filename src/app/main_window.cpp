@@ -13,9 +13,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,6 +45,10 @@ struct MainWindow::Shared {
     Logger logger;
     std::string exe_dir_path;
     std::atomic<bool> finished{false};
+    // Quit requests can arrive together (tray, signal, close button, restore
+    // defaults): the first one ends the program, the rest find it under way.
+    std::atomic<bool> exit_requested{false};
+    std::once_flag exit_recorded;
 };
 
 namespace {
@@ -102,8 +109,13 @@ QFrame* separator(QWidget* parent) {
     return line;
 }
 
+void record_exit(MainWindow::Shared& shared) {
+    std::call_once(shared.exit_recorded, [&] { TLOG_INFO(shared.logger, "后台退出"); });
+}
+
 void exit_through(const std::shared_ptr<MainWindow::Shared>& shared) {
-    TLOG_INFO(shared->logger, "后台退出");
+    if (shared->exit_requested.exchange(true)) return;
+    record_exit(*shared);
     call_on_gui([shared] {
         if (shared->window) shared->window->exit_now();
     });
@@ -211,6 +223,15 @@ MainWindow::~MainWindow() {
 // ---------------------------------------------------------------- lifecycle
 
 void MainWindow::exit() { exit_through(shared_); }
+
+void MainWindow::exit_at_once() {
+    // The record may be under way on the thread of the first request:
+    // call_once waits for it, so it is written once and whole.
+    record_exit(*shared_);
+    logger->flush();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 void MainWindow::exit_now() {
     exiting_ = true;

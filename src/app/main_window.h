@@ -48,8 +48,13 @@ public:
     ~MainWindow() override;
 
     // Logs "后台退出" on the calling thread, then closes every window and ends the
-    // event loop on the GUI thread. Callable from any thread.
+    // event loop on the GUI thread. Callable from any thread; only the first
+    // call does anything, the program is already ending for the others.
     void exit();
+    // For a quit request while the program is already ending (a second SIGTERM
+    // or Ctrl+C): "后台退出" if it is not written yet, then the process ends on
+    // the spot with status 1, from any thread, without the GUI thread.
+    [[noreturn]] void exit_at_once();
     // The work of exit on the GUI thread, without the record: closes every
     // window and ends the event loop.
     void exit_now();

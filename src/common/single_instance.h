@@ -1,9 +1,13 @@
 #pragma once
-// The single-instance guard: a TCP socket bound (never listening) to the
-// address of this machine's host name, port 60123, for the life of the process.
-// Only "address already in use" means another instance runs; when the host name
-// cannot be read or resolved the loopback address is bound instead.
+// The single-instance guard: TCP port 60123 held by a socket that is bound but
+// never listens, for the life of the process. The loopback address is always
+// held, so the lock is one for the whole machine whatever the host name
+// resolves to; the host name's own address is held too where it can be bound,
+// so an instance that holds only that address is also seen. Only "address
+// already in use" means another instance runs.
 
+#include <functional>
+#include <optional>
 #include <string>
 
 inline constexpr int kGuardPort = 60123;
@@ -16,13 +20,18 @@ enum class GuardOutcome {
 
 struct GuardResult {
     GuardOutcome outcome = GuardOutcome::failed;
-    std::string address;  // the address that was bound or tried
+    std::string address;  // the addresses bound, or the one that was refused
     std::string error;
 };
 
-// Binds and keeps the socket open until the process ends (it is deliberately
-// never closed). `port` is a parameter for tests only.
-GuardResult take_single_instance_guard(int port = kGuardPort);
+// The IPv4 address (dotted) the machine's host name resolves to, or nothing
+// when the name cannot be read or resolved.
+using HostAddressLookup = std::function<std::optional<std::string>()>;
+std::optional<std::string> host_name_address();  // single_instance_posix.cpp, _win.cpp
+
+// Binds and keeps the sockets open until the process ends (they are
+// deliberately never closed). `port` and `lookup` are parameters for tests only.
+GuardResult take_single_instance_guard(int port = kGuardPort, const HostAddressLookup& lookup = host_name_address);
 
 // Wraps an entry function: runs it only when the guard is acquired. On
 // already_running prints "程序已经在运行了" and returns 0; on failed reports

@@ -1,7 +1,45 @@
-#include <cstdio>
 #include <iostream>
 
 #include "common/single_instance.h"
+#include "common/single_instance_os.h"
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+std::string with_port(const std::string& address, int port) { return address + ":" + std::to_string(port); }
+
+}  // namespace
+
+GuardResult take_single_instance_guard(int port, const HostAddressLookup& lookup) {
+    GuardResult result;
+    // Loopback is there whatever the host name resolves to, at this start or
+    // at any other: it alone makes the lock machine-wide.
+    result.address = with_port(kLoopback, port);
+    const GuardBind loopback = bind_guard(kLoopback, port);
+    if (loopback.status != GuardBind::bound) {
+        result.outcome = loopback.status == GuardBind::in_use ? GuardOutcome::already_running : GuardOutcome::failed;
+        result.error = loopback.error;
+        return result;
+    }
+    const std::optional<std::string> host = lookup ? lookup() : std::nullopt;
+    if (host && *host != kLoopback) {
+        const GuardBind own = bind_guard(*host, port);
+        if (own.status == GuardBind::in_use) {
+            // An instance that holds only the host's address (an older build).
+            release_guard(loopback.handle);
+            result.outcome = GuardOutcome::already_running;
+            result.address = with_port(*host, port);
+            result.error = own.error;
+            return result;
+        }
+        // A name that resolves to an address not on this machine (a stale hosts
+        // entry) must not keep the program from starting: loopback suffices.
+        if (own.status == GuardBind::bound) result.address += ", " + with_port(*host, port);
+    }
+    result.outcome = GuardOutcome::acquired;
+    return result;
+}
 
 int report_guard_refusal(const GuardResult& result) {
     if (result.outcome == GuardOutcome::already_running) {

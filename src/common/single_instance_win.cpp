@@ -1,9 +1,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <optional>
-
 #include "common/single_instance.h"
+#include "common/single_instance_os.h"
 
 namespace {
 
@@ -17,7 +16,22 @@ std::string wsa_message(int code) {
     return message;
 }
 
-std::optional<in_addr> host_address() {
+// Winsock is started once and never cleaned up: the guard's sockets live as
+// long as the process.
+bool winsock_ready(std::string& error) {
+    static const int rc = [] {
+        WSADATA wsa;
+        return WSAStartup(MAKEWORD(2, 2), &wsa);
+    }();
+    if (rc != 0) error = wsa_message(rc);
+    return rc == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> host_name_address() {
+    std::string error;
+    if (!winsock_ready(error)) return std::nullopt;
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::nullopt;
     addrinfo hints{};
@@ -25,29 +39,22 @@ std::optional<in_addr> host_address() {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return std::nullopt;
-    const in_addr addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
     freeaddrinfo(found);
-    return addr;
+    return std::string(text);
 }
 
-}  // namespace
-
-GuardResult take_single_instance_guard(int port) {
-    GuardResult result;
-    WSADATA wsa;
-    if (const int rc = WSAStartup(MAKEWORD(2, 2), &wsa); rc != 0) {
-        result.error = wsa_message(rc);
+GuardBind bind_guard(const std::string& ipv4, int port) {
+    GuardBind result;
+    if (!winsock_ready(result.error)) return result;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<u_short>(port));
+    if (inet_pton(AF_INET, ipv4.c_str(), &sa.sin_addr) != 1) {
+        result.error = "not an IPv4 address: " + ipv4;
         return result;
     }
-    in_addr addr{};
-    if (auto resolved = host_address())
-        addr = *resolved;
-    else
-        addr.s_addr = htonl(INADDR_LOOPBACK);
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &addr, text, sizeof text);
-    result.address = std::string(text) + ":" + std::to_string(port);
-
     const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) {
         result.error = wsa_message(WSAGetLastError());
@@ -57,19 +64,18 @@ GuardResult take_single_instance_guard(int port) {
     // with SO_REUSEADDR; the guard must be exclusive.
     BOOL exclusive = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<u_short>(port));
-    sa.sin_addr = addr;
     if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
         const int err = WSAGetLastError();
         closesocket(s);
-        result.outcome =
-            (err == WSAEADDRINUSE || err == WSAEACCES) ? GuardOutcome::already_running : GuardOutcome::failed;
+        result.status = (err == WSAEADDRINUSE || err == WSAEACCES) ? GuardBind::in_use : GuardBind::unavailable;
         result.error = wsa_message(err);
         return result;
     }
-    // Kept open for the life of the process.
-    result.outcome = GuardOutcome::acquired;
+    result.status = GuardBind::bound;
+    result.handle = static_cast<std::intptr_t>(s);
     return result;
+}
+
+void release_guard(std::intptr_t handle) {
+    if (handle != -1) closesocket(static_cast<SOCKET>(handle));
 }

@@ -82,11 +82,15 @@ std::unique_ptr<QMenu> build_tray_menu(const NumberedMenu& numbered, std::functi
 
 QIcon tray_qicon(const std::string& icon_file) {
     if (!icon_file.empty()) {
+        // A file that does not load still makes a QIcon that is not null, but
+        // it draws nothing.
         QIcon icon(QString::fromStdString(icon_file));
-        if (!icon.isNull()) return icon;
+        if (!icon.pixmap(16).isNull()) return icon;
     }
     QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
+    // Without an icon theme the style's computer icon, which Qt carries for
+    // every platform; its title-bar menu icon would be Qt's own logo.
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
     return icon;
 }
 

@@ -36,5 +36,6 @@ private:
 std::unique_ptr<QMenu> build_tray_menu(const NumberedMenu& numbered, std::function<void(int)> on_command);
 
 // The icon rule: the file's icon, or the standard application icon when the
-// file is missing ("") or does not load.
+// file is missing ("") or does not load: the icon theme's executable icon, or
+// the style's computer icon where there is no icon theme.
 QIcon tray_qicon(const std::string& icon_file);

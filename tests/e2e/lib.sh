@@ -18,8 +18,56 @@ e2e_cleanup() {
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
 }
 
+# e2e_private_network ARGS...: the single-instance port 60123 is machine-wide,
+# so a Tessly the developer is using would turn the program under test away. As
+# root the test runs itself again in a network namespace of its own, loopback
+# up; TESSLY_E2E_NETNS=no keeps it in the machine's namespace.
+e2e_private_network() {
+  case "${TESSLY_E2E_NETNS:-}" in
+    own | no) return 0 ;;
+  esac
+  if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
+    export TESSLY_E2E_NETNS=own
+    exec unshare -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  fi
+}
+
+# e2e_port_holder: prints the address on which something already holds port
+# 60123 (loopback, or the host name's address), and fails when nothing does.
+e2e_port_holder() {
+  python3 - <<'PY'
+import errno, socket, sys
+addresses = ["127.0.0.1"]
+try:
+    addresses.append(socket.gethostbyname(socket.gethostname()))
+except OSError:
+    pass
+for address in addresses:
+    s = socket.socket()
+    try:
+        s.bind((address, 60123))
+    except OSError as e:
+        if e.errno == errno.EADDRINUSE:
+            print(address)
+            sys.exit(0)
+    finally:
+        s.close()
+sys.exit(1)
+PY
+}
+
+e2e_port_taken_fail() {
+  e2e_fail "port 60123 is taken on ${1:-this machine} (is Tessly running?): the program under test would" \
+    "refuse to start. Stop it, or run the tests as root, which gives each one a network namespace of its own."
+}
+
 # e2e_init PROGRAM_DIR BUILD_DIR
 e2e_init() {
+  e2e_private_network "$@"
+  if [ "${TESSLY_E2E_NETNS:-}" != own ]; then
+    local holder
+    if holder=$(e2e_port_holder); then e2e_port_taken_fail "$holder:60123"; fi
+  fi
   E2E_SRC_PROGRAM_DIR=$1
   E2E_BUILD_DIR=$2
   E2E_TMP=$(mktemp -d /tmp/tessly-e2e.XXXXXX)
@@ -96,6 +144,19 @@ e2e_viewable() {
 # e2e_has_log: true once the program has written its log file.
 e2e_has_log() {
   compgen -G "$E2E_DIR/logs/*.log" >/dev/null
+}
+
+# e2e_wait_for_log OUT: waits up to 20 s for the program's log file; a start
+# refused because the port is taken (its standard output OUT says so) is
+# reported as that, not as a missing log.
+e2e_wait_for_log() {
+  local i
+  for i in $(seq 1 200); do
+    e2e_has_log && return 0
+    grep -q "程序已经在运行了" "$1" 2>/dev/null && e2e_port_taken_fail
+    sleep 0.1
+  done
+  e2e_fail "no log file"
 }
 
 # e2e_close_window ID: the window manager's close (alt+F4), as a user does it.

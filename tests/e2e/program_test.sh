@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real executable on a desktop without a tray: first start, the log and the
-# stores, a refused second start, the close button ending the program, SIGTERM.
+# stores, a refused second start, the close button ending the program, one
+# signal, and two signals together.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_display
@@ -11,7 +12,7 @@ out=$E2E_TMP/out.txt
 pid=$!
 E2E_PIDS+=($pid)
 
-e2e_wait_for e2e_has_log || e2e_fail "no log file"
+e2e_wait_for_log "$out"
 log=$(ls "$E2E_DIR"/logs/*.log)
 [[ $(basename "$log") =~ ^[0-9]{12}\.log$ ]] || e2e_fail "log file name $(basename "$log")"
 e2e_wait_for grep -q "show_all_tasks" "$log" || e2e_fail "the tile never drew its cards: $(cat "$log")"
@@ -60,4 +61,22 @@ e2e_ended $pid || e2e_fail "SIGTERM did not end the program"
 wait $pid || e2e_fail "exit status after SIGTERM $?"
 grep -q -- "- INFO: 后台退出$" "$log" || e2e_fail "SIGTERM did not go through exit"
 grep -q "第一次运行" "$log" && e2e_fail "the second start was taken for a first run"
+
+# Quit requests arriving together: a second signal while the program is ending
+# cuts it short (status 1), and "后台退出" is still written once. Two different
+# signals, since a second SIGTERM still pending would merge with the first.
+"$E2E_DIR/Tessly" >"$out" 2>/dev/null &
+pid=$!
+E2E_PIDS+=($pid)
+e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile on the third run"
+log=$(ls -t "$E2E_DIR"/logs/*.log | head -n 1)
+kill -TERM $pid
+kill -INT $pid
+e2e_ended $pid || e2e_fail "two signals did not end the program"
+set +e
+wait $pid
+status=$?
+set -e
+[ "$status" -eq 1 ] || e2e_fail "the second signal did not cut the ending short: exit status $status"
+[ "$(grep -c -- "- INFO: 后台退出$" "$log")" -eq 1 ] || e2e_fail "后台退出 not logged once: $(cat "$log")"
 echo "program_test: ok"

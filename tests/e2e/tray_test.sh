@@ -10,7 +10,7 @@ e2e_program_dir
 "$E2E_DIR/Tessly" >"$E2E_TMP/out.txt" 2>"$E2E_TMP/err.txt" &
 pid=$!
 E2E_PIDS+=($pid)
-e2e_wait_for e2e_has_log || e2e_fail "no log file"
+e2e_wait_for_log "$E2E_TMP/out.txt"
 log=$(ls "$E2E_DIR"/logs/*.log)
 e2e_wait_for grep -q "show_all_tasks" "$log" || e2e_fail "the tile never drew: $(cat "$log")"
 main=$(e2e_window_id Tessly)

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "common/gui_call.h"
@@ -61,6 +66,56 @@ TEST(TrayLinuxIcon, TheFileWhenItLoadsElseTheStandardIcon) {
     EXPECT_FALSE(standard.isNull());
     EXPECT_FALSE(tray_qicon(dir.file("broken.ico")).isNull());
     EXPECT_NE(standard.cacheKey(), from_file.cacheKey());
+}
+
+// While it lives, no icon theme can be found; it puts back what was there.
+class NoIconTheme {
+public:
+    explicit NoIconTheme(const TempDir& empty) {
+        QIcon::setThemeSearchPaths({QString::fromStdString(empty.str())});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("none"));
+        QIcon::setFallbackThemeName(QStringLiteral("none"));
+    }
+    ~NoIconTheme() {
+        QIcon::setThemeSearchPaths(search_paths_);
+        QIcon::setFallbackSearchPaths(fallback_paths_);
+        QIcon::setThemeName(theme_);
+        QIcon::setFallbackThemeName(fallback_theme_);
+    }
+
+private:
+    QStringList search_paths_ = QIcon::themeSearchPaths();
+    QStringList fallback_paths_ = QIcon::fallbackSearchPaths();
+    QString theme_ = QIcon::themeName();
+    QString fallback_theme_ = QIcon::fallbackThemeName();
+};
+
+TEST(TrayLinuxIcon, WithoutAnIconFileOrThemeTheStylesComputerIconNeverQtsLogo) {
+    TempDir dir;
+    {
+        std::ofstream broken(dir.file("broken.ico"));
+        broken << "not an icon";
+    }
+    const NoIconTheme no_theme(dir);
+    const auto image = [](const QIcon& icon) { return icon.pixmap(32).toImage(); };
+    const QImage qt_logo = image(QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+    const QImage computer = image(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    ASSERT_FALSE(computer.isNull());
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"no icon file", tray_icon_file(dir.file("favicon.ico"))},
+        {"a file that is no icon", dir.file("broken.ico")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage shown = image(tray_qicon(c.path));
+        EXPECT_NE(shown, qt_logo);
+        EXPECT_EQ(shown, computer);
+    }
 }
 
 TEST(TrayLinux, LeftClickShowsTheMenuRunsItsItemsAndQuitEndsTheLoop) {
