@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl
   # headless GUI runs
   xvfb xauth openbox trayer imagemagick xdotool x11-utils
+  # a compositor, for the tile's see-through background
+  xcompmgr
   # the Windows layer, cross-compiled and run under wine
   g++-mingw-w64-x86-64-posix wine wine64
 )

@@ -45,6 +45,10 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     canvas->on_move = [this](QPoint p) { _on_move(p); };
     canvas->on_release = [this](QPoint p) { _on_release(p); };
 
+    // See-through where the tile paints its own background (set_background),
+    // so that the compositor shows its blur there. Set before the native
+    // window exists: only then does it get a visual with alpha.
+    setAttribute(Qt::WA_TranslucentBackground);
     hwnd = static_cast<NativeWindow>(winId());
     window_effect = std::make_unique<WindowEffect>(make_composition_backend());
 
@@ -137,9 +141,14 @@ void Tile::set_task_radius(int radius, bool refresh_) {
 }
 
 void Tile::set_background(const QString& colour) {
+    QColor fill(colour);
+    // The tile's own background lets the blur through; without a compositor
+    // it shows as black all the same. Other colours (the grey of a drag) are
+    // painted as they are.
+    if (colour == QString::fromStdString(bg)) fill.setAlpha(see_through_alpha());
     for (QWidget* w : {static_cast<QWidget*>(this), frame_top, static_cast<QWidget*>(canvas)}) {
         QPalette palette = w->palette();
-        palette.setColor(QPalette::Window, QColor(colour));
+        palette.setColor(QPalette::Window, fill);
         w->setAutoFillBackground(true);
         w->setPalette(palette);
     }
@@ -155,6 +164,10 @@ void Tile::set_top(int flag) {
     setGeometry(place);
     if (visible) show();
     const auto previous = hwnd;
+    // See-through where the tile paints its own background (set_background),
+    // so that the compositor shows its blur there. Set before the native
+    // window exists: only then does it get a visual with alpha.
+    setAttribute(Qt::WA_TranslucentBackground);
     hwnd = static_cast<NativeWindow>(winId());
     // A new native window has none of the old one's effect.
     if (hwnd != previous && window_effect) set_theme(tile_theme_name, false);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -59,6 +60,13 @@ protected:
     std::unique_ptr<Tile> make_tile() { return make_tile(tile_options()); }
     std::unique_ptr<Tile> make_tile(const WindowOptions& o) {
         return std::make_unique<Tile>("#000000", dir.str(), db.get(), settings.get(), logger, o, clock.fn());
+    }
+
+    // The tile's first relay run, once its initialisation thread has posted
+    // show_all_tasks: the cards are drawn as at start.
+    static void first_drawing(Tile& tile) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.queue->empty(); }, 5000));
+        tile.run_relay_now();
     }
 
     void store(const std::string& name, const std::string& date, const std::string& tag,

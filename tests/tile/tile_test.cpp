@@ -77,14 +77,14 @@ TEST_F(TileTest, UnderAcrylicADragShowsGreyWithoutTheEffect) {
     EXPECT_EQ(tile->window_effect->policy().AccentState, 0u);
     release(tile->canvas, at);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor("#000000"));
+    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor(0, 0, 0, 0)) << "see-through black";
     EXPECT_EQ(tile->window_effect->policy().AccentState, 4u);
 
     // Under Aero nothing changes during a drag.
     tile->queue->post("update_theme_Aero");
     tile->run_relay_now();
     press(tile->canvas, at);
-    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor("#000000"));
+    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor(0, 0, 0, 0));
     EXPECT_EQ(tile->window_effect->policy().AccentState, 3u);
     testing::internal::CaptureStdout();
     release(tile->canvas, at);
@@ -149,6 +149,43 @@ TEST_F(TileTest, APlaceOnNoScreenGoesBackToTheDefaultPlace) {
     write_setting(*settings, key::tile_geometry, Quad{300, 84, -250, 10});
     auto partly = make_tile();
     EXPECT_EQ(partly->geometry(), QRect(-250, 10, 300, 84));
+}
+
+TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
+    store("one", "2024-03-12", "aaaaa");
+    store("two", "2024-03-13", "bbbbb");
+    auto tile = make_tile();
+    first_drawing(*tile);
+    // A window with an alpha channel (the end-to-end test sees its depth of 32
+    // bits on X11), on which the background is painted with no alpha at all.
+    EXPECT_TRUE(tile->testAttribute(Qt::WA_TranslucentBackground));
+    struct Case {
+        const char* what;
+        QPoint at;
+        QColor want;
+    };
+    const Case cases[] = {
+        {"left margin", {5, 40}, QColor(0, 0, 0, 0)},
+        {"gap between the cards", {150, 12 + 60 + 6}, QColor(0, 0, 0, 0)},
+        {"below the last card", {150, 156 - 3}, QColor(0, 0, 0, 0)},
+        {"middle of the first card", {150, 12 + 30}, QColor(8, 8, 8)},
+        {"middle of the second card", {150, 84 + 30}, QColor(8, 8, 8)},
+    };
+    const QImage canvas = tile->canvas->grab().toImage();
+    ASSERT_EQ(canvas.size(), QSize(300, 156));
+    ASSERT_TRUE(canvas.hasAlphaChannel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(canvas.pixelColor(c.at), c.want);
+    }
+
+    // The grey of a drag under Acrylic is opaque.
+    press(tile->canvas, tile->geometry().topLeft() + QPoint(5, 40));
+    EXPECT_EQ(tile->canvas->grab().toImage().pixelColor(5, 40), QColor("#bebebe"));
+    testing::internal::CaptureStdout();
+    release(tile->canvas, tile->geometry().topLeft() + QPoint(5, 40));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tile->canvas->grab().toImage().pixelColor(5, 40).alpha(), 0);
 }
 
 TEST_F(TileTest, CountsAreRecomputedWhenTheDateChanges) {
