@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/card_layout.h"
@@ -143,7 +144,9 @@ void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, 
     canvas->add_text({at.count.x, at.count.y}, TextAnchor::East, count, count_font, text_color, Qt::AlignRight,
                      record.tag);
     const std::string tag = record.tag;
-    canvas->bind_double_click(tag, [this, tag] { double_click(tag); });
+    // Runs from an event: a store that fails (busy past its time-out) is
+    // reported, and the tile goes on.
+    canvas->bind_double_click(tag, [this, tag] { report_failure("修改日程", [&] { double_click(tag); }); });
 }
 
 void Tasks::refresh_tasks() {

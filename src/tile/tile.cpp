@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/relay.h"
+#include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/card_layout.h"
@@ -73,7 +74,7 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     std::thread([q = queue] { q->post("show_all_tasks"); }).detach();
 
     midnight_watch = new MidnightWatch(
-        now_, [this] { on_new_day(); }, this);
+        now_, [this] { return on_new_day(); }, this);
     show();
 }
 
@@ -115,10 +116,15 @@ void Tile::relay(const std::string& message) {
 
 void Tile::run_relay_now() { relay_->run_once(); }
 
-void Tile::on_new_day() {
+bool Tile::on_new_day() {
     TLOG_INFO(logger, "the date has changed: counting the days again");
-    tasks->init_update_time();
-    tasks->refresh_tasks();
+    bool done = false;
+    report_failure("按新日期重新计算天数", [&] {
+        tasks->init_update_time();
+        tasks->refresh_tasks();
+        done = true;
+    });
+    return done;
 }
 
 void Tile::set_theme(const std::string& name, bool remove_) {

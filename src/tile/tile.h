@@ -59,8 +59,9 @@ public:
 
 private:
     void relay(const std::string& message);
-    // The local date changed while running: counts again and redraws.
-    void on_new_day();
+    // The local date changed while running: counts again and redraws. False
+    // when that failed (a busy store), so that the next check tries again.
+    bool on_new_day();
     // A stored place that lies on no screen (a monitor unplugged) would leave
     // the tile unreachable: it goes back to the default place, which is stored.
     void rescue_place();

@@ -3,8 +3,10 @@
 // a file the test reads back, a clock the test sets, and the tile on them.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTest>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,6 +30,25 @@ struct FakeClock {
     }
 };
 
+// Holds a store file locked from a connection of its own, as another process
+// would, until it goes out of scope.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~StoreLock() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 class TileFixture : public ::testing::Test {
 protected:
     TempDir dir;
@@ -38,8 +59,10 @@ protected:
 
     void SetUp() override {
         set_program_dir(dir.str());
-        db = std::make_unique<KeyValueStore>(dir.file("my_db.sqlite"), logger);
-        settings = std::make_unique<KeyValueStore>(dir.file("my_setting.sqlite"), logger);
+        // A file locked by a test fails a call within a tenth of a second.
+        const std::chrono::milliseconds busy{100};
+        db = std::make_unique<KeyValueStore>(dir.file("my_db.sqlite"), logger, busy);
+        settings = std::make_unique<KeyValueStore>(dir.file("my_setting.sqlite"), logger, busy);
         write_defaults(*settings);
     }
 

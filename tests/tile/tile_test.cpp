@@ -188,6 +188,48 @@ TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
     EXPECT_EQ(tile->canvas->grab().toImage().pixelColor(5, 40).alpha(), 0);
 }
 
+TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgram) {
+    store("exam", "2024-03-20", "aaaaa");
+    int opened = 0;
+    Tasks::set_editor_opener([&](Tile*, const TaskRecord&) { ++opened; });
+    auto tile = make_tile();
+    first_drawing(*tile);
+    const QPoint card(150, 12 + 30);
+    const auto double_click = [&] {
+        QTest::mousePress(tile->canvas, Qt::LeftButton, {}, card);
+        QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, card);
+        QTest::mouseDClick(tile->canvas, Qt::LeftButton, {}, card);
+        QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, card);
+    };
+    const auto stored_count = [&] { return TaskRecord::from_value(db->get("exam"))->count; };
+    ASSERT_EQ(stored_count(), "9");
+
+    std::string errors;
+    {
+        // Another process holds the schedules file past the busy time-out.
+        StoreLock lock(dir.file("my_db.sqlite"));
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(double_click());
+        clock.t = make_local_time(2024, 3, 11, 0, 0, 1);
+        EXPECT_NO_THROW(tile->midnight_watch->check());
+        errors = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_NE(errors.find("修改日程: database is locked"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("按新日期重新计算天数: database is locked"), std::string::npos) << errors;
+    EXPECT_NE(log_text().find("ERROR: SQLite error: database is locked"), std::string::npos);
+    EXPECT_TRUE(tile->isVisible());
+
+    // The lock gone, both work again; the recount is tried at the next check.
+    double_click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(stored_count(), "9");
+    tile->midnight_watch->check();
+    EXPECT_EQ(stored_count(), "8");
+    EXPECT_EQ(texts(*tile).at(2), "9天");
+    Tasks::set_editor_opener({});
+}
+
 TEST_F(TileTest, CountsAreRecomputedWhenTheDateChanges) {
     clock.t = make_local_time(2024, 3, 10, 23, 59, 30);
     store("tomorrow", "2024-03-11", "aaaaa");
@@ -227,7 +269,10 @@ TEST(MidnightWatch, ArmsForJustAfterMidnightAtMostAMinuteAhead) {
 TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWay) {
     FakeClock clock{make_local_time(2024, 3, 10, 22)};
     int calls = 0;
-    MidnightWatch watch(clock.fn(), [&] { ++calls; });
+    MidnightWatch watch(clock.fn(), [&] {
+        ++calls;
+        return true;
+    });
     EXPECT_EQ(watch.armed_ms(), 60000);
     watch.check();
     EXPECT_EQ(calls, 0);
