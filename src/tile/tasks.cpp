@@ -125,6 +125,8 @@ void Tasks::show_all() {
     const SizeI size = tile_size(g, records.size());
     apply_geometry(pre_window, size.width, size.height, static_cast<double>(tile_geometry[2]),
                    static_cast<double>(tile_geometry[3]));
+    // The stored place suited the stored size, not necessarily this one.
+    pre_window->keep_in_view();
 }
 
 void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, double radius, const std::string& mode,

@@ -60,7 +60,7 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     tile_top = static_cast<int>(read_int(settings, key::tile_top, logger));
     tile_transparent = static_cast<int>(read_int(settings, key::tile_transparent, logger));
 
-    rescue_place();
+    keep_in_view();
     set_theme(tile_theme_name, false);
     set_background(QString::fromStdString(bg));
     set_task_radius(radius, false);
@@ -80,17 +80,20 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
 
 Tile::~Tile() = default;
 
-void Tile::rescue_place() {
+void Tile::keep_in_view() {
     const QRect place = geometry();
-    std::vector<RectI> screens;
+    std::vector<RectI> areas;
     for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect r = screen->geometry();
-        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.x(), r.y(), r.width(), r.height()});
     }
-    if (screens.empty() || intersects_any({place.x(), place.y(), place.width(), place.height()}, screens)) return;
-    TLOG_INFO(logger, "the tile's place ({}, {}) is on no screen; moving it to (20, 20)", place.x(), place.y());
-    write_setting(*mysetting_dict, key::tile_geometry, Quad{place.width(), place.height(), 20, 20});
-    apply_geometry(this, place.width(), place.height(), 20, 20);
+    const auto to = place_in_view({place.x(), place.y(), place.width(), place.height()}, areas);
+    if (!to) return;
+    TLOG_INFO(logger, "the tile at ({}, {}), {} x {}, is on no screen; moving it to ({}, {})", place.x(), place.y(),
+              place.width(), place.height(), to->x, to->y);
+    // Moved first: should the store fail, the tile can at least be seen.
+    apply_geometry(this, place.width(), place.height(), to->x, to->y);
+    write_setting(*mysetting_dict, key::tile_geometry, Quad{place.width(), place.height(), to->x, to->y});
 }
 
 void Tile::relay(const std::string& message) {
@@ -170,10 +173,6 @@ void Tile::set_top(int flag) {
     setGeometry(place);
     if (visible) show();
     const auto previous = hwnd;
-    // See-through where the tile paints its own background (set_background),
-    // so that the compositor shows its blur there. Set before the native
-    // window exists: only then does it get a visual with alpha.
-    setAttribute(Qt::WA_TranslucentBackground);
     hwnd = static_cast<NativeWindow>(winId());
     // A new native window has none of the old one's effect.
     if (hwnd != previous && window_effect) set_theme(tile_theme_name, false);
