@@ -18,6 +18,8 @@ packages=(
   xvfb xauth openbox trayer imagemagick xdotool x11-utils
   # each end-to-end test in a network namespace of its own (ip brings up its loopback)
   iproute2
+  # a compositor, for the tile's see-through background
+  xcompmgr
   # the Windows layer, cross-compiled and run under wine
   g++-mingw-w64-x86-64-posix wine wine64
 )

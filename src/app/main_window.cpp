@@ -199,6 +199,8 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     about_tab = create_about_tab();
     nb->addTab(about_tab, QStringLiteral("关于"));
     nb->setCurrentIndex(0);
+    enable_when_loaded(control_tab);
+    enable_when_loaded(orther_tab);
 
     set_position(QStringLiteral("center"));
     // Shown while loading, with the initial values, as the first window.
@@ -387,6 +389,9 @@ void MainWindow::relay(const std::string& message) {
         // Closed by hand already: nothing to do.
         if (wait_window) wait_window->close();
         loading_done_ = true;
+        // A load that failed leaves them disabled: they would have nothing to
+        // act on.
+        if (ready()) enable_loaded_controls();
     }
     // Any other message is not ours and is dropped.
 }
@@ -418,6 +423,19 @@ void MainWindow::show_tile() {
 
 bool MainWindow::ready() const { return tile && mysetting_dict; }
 
+void MainWindow::enable_when_loaded(QWidget* control) {
+    control->setEnabled(controls_enabled_);
+    if (!controls_enabled_) waiting_controls_.emplace_back(control);
+}
+
+void MainWindow::enable_loaded_controls() {
+    controls_enabled_ = true;
+    for (const QPointer<QWidget>& control : waiting_controls_) {
+        if (control) control->setEnabled(true);
+    }
+    waiting_controls_.clear();
+}
+
 void MainWindow::write_setting_item(const char* key, const Item& item) { write_setting(*mysetting_dict, key, item); }
 
 // ---------------------------------------------------------------- Home tab
@@ -438,6 +456,8 @@ QWidget* MainWindow::create_main_tab() {
         auto* button = new QPushButton(QString::fromUtf8(text), tab);
         button->setProperty("outline", true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Help, update check and restore defaults need neither store nor tile.
+        if (handler == &MainWindow::create_task || handler == &MainWindow::del_all) enable_when_loaded(button);
         connect(button, &QPushButton::clicked, this,
                 [this, handler, text] { report_failure(text, [&] { (this->*handler)(); }); });
         row->addWidget(button, 1);
@@ -466,6 +486,7 @@ QWidget* MainWindow::create_main_tab() {
         box->addItems(c.values);
         c.variable->box = box;
         c.variable->set(c.variable->value);
+        enable_when_loaded(box);
         add_padded(inner, box, 5);
         TextVariable* variable = c.variable;
         const auto handler = c.handler;

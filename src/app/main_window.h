@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/theme_style.h"
 #include "common/log.h"
@@ -162,10 +163,17 @@ private:
     void write_setting_item(const char* key, const Item& item);
     void change_geometry(int index, ScaleFrame* scale);
     bool ready() const;
+    // Controls whose handlers act on the stores or the tile stay disabled
+    // until loading has made both: a change made before then would be refused
+    // by its handler while the control went on showing it.
+    void enable_when_loaded(QWidget* control);
+    void enable_loaded_controls();
 
     std::shared_ptr<Shared> shared_;
     Relay* relay_ = nullptr;
     QLabel* forum_address_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;
+    bool controls_enabled_ = false;
+    std::vector<QPointer<QWidget>> waiting_controls_;
 };

@@ -105,6 +105,7 @@ std::string thread_name(std::thread::id id) {
 struct KeyValueStore::Impl {
     std::string path;
     Logger logger;
+    std::chrono::milliseconds busy_timeout{KeyValueStore::kBusyTimeout};
 
     std::mutex mutex;
     std::deque<Job> jobs;
@@ -200,7 +201,7 @@ void KeyValueStore::Impl::open_connection() {
     }
     try {
         check(db, sqlite3_extended_result_codes(db, 1));
-        check(db, sqlite3_busy_timeout(db, 5000));
+        check(db, sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count())));
         // SQLite opens any file lazily; these first statements are where a file
         // that is not a database is found out.
         check(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
@@ -390,9 +391,11 @@ void KeyValueStore::Impl::call(Job job, Ticket& t) {
     if (t.error) throw StoreError(*t.error);
 }
 
-KeyValueStore::KeyValueStore(const std::string& path, Logger logger) : impl_(std::make_shared<Impl>()) {
+KeyValueStore::KeyValueStore(const std::string& path, Logger logger, std::chrono::milliseconds busy_timeout)
+    : impl_(std::make_shared<Impl>()) {
     impl_->path = path;
     impl_->logger = std::move(logger);
+    impl_->busy_timeout = busy_timeout;
     TLOG_INFO(impl_->logger, "opening Sqlite table 'unnamed' in '{}'", doubled_backslashes(path));
     // The worker shares the state, so a dropped handle never leaves it dangling;
     // it is detached so that it never holds up the end of the process.

@@ -5,6 +5,7 @@
 // come from any thread and blocks until its own jobs are done. Writes return
 // only once committed.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -42,8 +43,11 @@ class KeyValueStore {
 public:
     // Opens (creating if absent) the file; logs
     // "opening Sqlite table 'unnamed' in '<path with backslashes doubled>'".
-    // Throws StoreError when the file cannot be opened as a database.
-    KeyValueStore(const std::string& path, Logger logger);
+    // Throws StoreError when the file cannot be opened as a database. A
+    // statement that finds the file locked by another connection waits up to
+    // busy_timeout before it fails.
+    static constexpr std::chrono::milliseconds kBusyTimeout{5000};
+    KeyValueStore(const std::string& path, Logger logger, std::chrono::milliseconds busy_timeout = kBusyTimeout);
     // Dropping a handle stops its worker after the queued jobs, without waiting.
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct PointF {
@@ -71,3 +72,15 @@ struct RectI {
 
 // Whether a window placed at `place` overlaps any of the screens at all.
 bool intersects_any(const RectI& place, const std::vector<RectI>& screens);
+
+struct PointI {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PointI&) const = default;
+};
+
+// Where a window placed at `place` has to go to be seen again: nowhere
+// (nullopt) while it overlaps one of the work areas; otherwise the nearest
+// place wholly inside the nearest work area, held at that area's left and top
+// edges where the window is larger than it.
+std::optional<PointI> place_in_view(const RectI& place, const std::vector<RectI>& areas);

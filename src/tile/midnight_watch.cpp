@@ -9,7 +9,7 @@ constexpr std::int64_t kMaxWaitMs = 60'000;
 constexpr std::int64_t kPastMidnightMs = 1'000;
 }  // namespace
 
-MidnightWatch::MidnightWatch(NowFn now, std::function<void()> on_new_day, QObject* parent)
+MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent)
     : QObject(parent), now_(std::move(now)), on_new_day_(std::move(on_new_day)) {
     const LocalTime t = now_();
     day_ = std::chrono::floor<std::chrono::days>(t);
@@ -28,7 +28,7 @@ void MidnightWatch::check() {
     const LocalTime t = now_();
     const auto today = std::chrono::floor<std::chrono::days>(t);
     const bool changed = today != day_;
-    day_ = today;
     timer_.start(interval_ms(t));
-    if (changed && on_new_day_) on_new_day_();
+    if (!changed) return;
+    if (!on_new_day_ || on_new_day_()) day_ = today;
 }

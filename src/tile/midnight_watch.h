@@ -20,7 +20,9 @@
 class MidnightWatch : public QObject {
     Q_OBJECT
 public:
-    MidnightWatch(NowFn now, std::function<void()> on_new_day, QObject* parent = nullptr);
+    // on_new_day returns false when it could not do its work; the new date is
+    // then not taken as seen, and the next check calls it again.
+    MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent = nullptr);
 
     // What the timer runs: calls on_new_day when the local date differs from
     // the one last seen (forward or back), then re-arms from the wall clock.
@@ -34,7 +36,7 @@ public:
 
 private:
     NowFn now_;
-    std::function<void()> on_new_day_;
+    std::function<bool()> on_new_day_;
     std::chrono::local_days day_;
     QTimer timer_;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/card_layout.h"
@@ -124,6 +125,8 @@ void Tasks::show_all() {
     const SizeI size = tile_size(g, records.size());
     apply_geometry(pre_window, size.width, size.height, static_cast<double>(tile_geometry[2]),
                    static_cast<double>(tile_geometry[3]));
+    // The stored place suited the stored size, not necessarily this one.
+    pre_window->keep_in_view();
 }
 
 void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, double radius, const std::string& mode,
@@ -143,7 +146,9 @@ void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, 
     canvas->add_text({at.count.x, at.count.y}, TextAnchor::East, count, count_font, text_color, Qt::AlignRight,
                      record.tag);
     const std::string tag = record.tag;
-    canvas->bind_double_click(tag, [this, tag] { double_click(tag); });
+    // Runs from an event: a store that fails (busy past its time-out) is
+    // reported, and the tile goes on.
+    canvas->bind_double_click(tag, [this, tag] { report_failure("修改日程", [&] { double_click(tag); }); });
 }
 
 void Tasks::refresh_tasks() {

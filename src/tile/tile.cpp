@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/relay.h"
+#include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/card_layout.h"
@@ -45,6 +46,10 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     canvas->on_move = [this](QPoint p) { _on_move(p); };
     canvas->on_release = [this](QPoint p) { _on_release(p); };
 
+    // See-through where the tile paints its own background (set_background),
+    // so that the compositor shows its blur there. Set before the native
+    // window exists: only then does it get a visual with alpha.
+    setAttribute(Qt::WA_TranslucentBackground);
     hwnd = static_cast<NativeWindow>(winId());
     window_effect = std::make_unique<WindowEffect>(make_composition_backend());
 
@@ -55,7 +60,7 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     tile_top = static_cast<int>(read_int(settings, key::tile_top, logger));
     tile_transparent = static_cast<int>(read_int(settings, key::tile_transparent, logger));
 
-    rescue_place();
+    keep_in_view();
     set_theme(tile_theme_name, false);
     set_background(QString::fromStdString(bg));
     set_task_radius(radius, false);
@@ -69,23 +74,26 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     std::thread([q = queue] { q->post("show_all_tasks"); }).detach();
 
     midnight_watch = new MidnightWatch(
-        now_, [this] { on_new_day(); }, this);
+        now_, [this] { return on_new_day(); }, this);
     show();
 }
 
 Tile::~Tile() = default;
 
-void Tile::rescue_place() {
+void Tile::keep_in_view() {
     const QRect place = geometry();
-    std::vector<RectI> screens;
+    std::vector<RectI> areas;
     for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect r = screen->geometry();
-        screens.push_back({r.x(), r.y(), r.width(), r.height()});
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.x(), r.y(), r.width(), r.height()});
     }
-    if (screens.empty() || intersects_any({place.x(), place.y(), place.width(), place.height()}, screens)) return;
-    TLOG_INFO(logger, "the tile's place ({}, {}) is on no screen; moving it to (20, 20)", place.x(), place.y());
-    write_setting(*mysetting_dict, key::tile_geometry, Quad{place.width(), place.height(), 20, 20});
-    apply_geometry(this, place.width(), place.height(), 20, 20);
+    const auto to = place_in_view({place.x(), place.y(), place.width(), place.height()}, areas);
+    if (!to) return;
+    TLOG_INFO(logger, "the tile at ({}, {}), {} x {}, is on no screen; moving it to ({}, {})", place.x(), place.y(),
+              place.width(), place.height(), to->x, to->y);
+    // Moved first: should the store fail, the tile can at least be seen.
+    apply_geometry(this, place.width(), place.height(), to->x, to->y);
+    write_setting(*mysetting_dict, key::tile_geometry, Quad{place.width(), place.height(), to->x, to->y});
 }
 
 void Tile::relay(const std::string& message) {
@@ -111,10 +119,15 @@ void Tile::relay(const std::string& message) {
 
 void Tile::run_relay_now() { relay_->run_once(); }
 
-void Tile::on_new_day() {
+bool Tile::on_new_day() {
     TLOG_INFO(logger, "the date has changed: counting the days again");
-    tasks->init_update_time();
-    tasks->refresh_tasks();
+    bool done = false;
+    report_failure("按新日期重新计算天数", [&] {
+        tasks->init_update_time();
+        tasks->refresh_tasks();
+        done = true;
+    });
+    return done;
 }
 
 void Tile::set_theme(const std::string& name, bool remove_) {
@@ -137,9 +150,14 @@ void Tile::set_task_radius(int radius, bool refresh_) {
 }
 
 void Tile::set_background(const QString& colour) {
+    QColor fill(colour);
+    // The tile's own background lets the blur through; without a compositor
+    // it shows as black all the same. Other colours (the grey of a drag) are
+    // painted as they are.
+    if (colour == QString::fromStdString(bg)) fill.setAlpha(see_through_alpha());
     for (QWidget* w : {static_cast<QWidget*>(this), frame_top, static_cast<QWidget*>(canvas)}) {
         QPalette palette = w->palette();
-        palette.setColor(QPalette::Window, QColor(colour));
+        palette.setColor(QPalette::Window, fill);
         w->setAutoFillBackground(true);
         w->setPalette(palette);
     }

@@ -57,13 +57,17 @@ public:
     std::unique_ptr<WindowEffect> window_effect;
     MidnightWatch* midnight_watch = nullptr;
 
+    // A tile that lies on no screen's work area (a monitor unplugged, or a
+    // tall tile snapped to an edge and then shrunk by a redraw) could never be
+    // reached again: it is moved into the nearest work area and that place is
+    // stored. Checked at start and after every redraw, on the size drawn.
+    void keep_in_view();
+
 private:
     void relay(const std::string& message);
-    // The local date changed while running: counts again and redraws.
-    void on_new_day();
-    // A stored place that lies on no screen (a monitor unplugged) would leave
-    // the tile unreachable: it goes back to the default place, which is stored.
-    void rescue_place();
+    // The local date changed while running: counts again and redraws. False
+    // when that failed (a busy store), so that the next check tries again.
+    bool on_new_day();
 
     NowFn now_;
     Relay* relay_ = nullptr;

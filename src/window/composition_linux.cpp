@@ -92,3 +92,5 @@ std::unique_ptr<CompositionBackend> make_composition_backend() {
     return std::make_unique<NoComposition>();
 #endif
 }
+
+int see_through_alpha() { return 0; }

@@ -60,3 +60,5 @@ std::unique_ptr<CompositionBackend> make_win32_composition(CompositionRecorder r
 }
 
 std::unique_ptr<CompositionBackend> make_composition_backend() { return make_win32_composition(); }
+
+int see_through_alpha() { return 1; }

@@ -53,6 +53,13 @@ public:
 // loaded or SetWindowCompositionAttribute is not found.
 std::unique_ptr<CompositionBackend> make_composition_backend();
 
+// The alpha (of 255) with which a window under an effect paints its own
+// background, so that the blur behind it shows through: 0 on X11, where input
+// does not depend on alpha; 1 on Windows, where a fully transparent pixel of a
+// translucent (layered) window lets the mouse through to what lies behind, and
+// the tile must stay draggable by the gaps between its cards.
+int see_through_alpha();  // composition_win.cpp, composition_linux.cpp
+
 // "RRGGBBAA" read as AABBGGRR. Throws std::invalid_argument unless the text is
 // exactly eight hexadecimal digits.
 std::uint32_t gradient_color(std::string_view rrggbbaa);

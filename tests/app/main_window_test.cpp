@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -444,6 +445,59 @@ TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     EXPECT_EQ(w.theme_in_use(), "sandstone");
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{276, 60, 12, 12}));
     EXPECT_EQ(std::get<std::string>(stored(key::mode)), kNormalMode);
+}
+
+TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
+    MainWindow& w = build();
+    // The loading thread has filled the controls and opened the stores; the
+    // relay, whose first run is a second away, has not made the tile yet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
+    ASSERT_EQ(w.tile, nullptr);
+
+    // What a user reaches with the mouse and the keyboard. The Home tab is
+    // rebuilt once loading applies the theme: its boxes are looked up anew.
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> control;
+        std::function<void()> use;
+        std::function<bool()> shows_stored;
+    };
+    const Case cases[] = {
+        {"a check button", [&] { return w.tile_top; }, [&] { QTest::mouseClick(w.tile_top, Qt::LeftButton); },
+         [&] { return w.tile_top->value() == std::get<std::int64_t>(stored(key::tile_top)); }},
+        {"a slider", [&] { return w.task_width_scale->slider; },
+         [&] { QTest::keyClick(w.task_width_scale->slider, Qt::Key_End); },
+         [&] { return w.task_width_scale->get_value() == std::get<Quad>(stored(key::task_geometry))[0]; }},
+        {"the counting-mode box", [&] { return w.mode.box.data(); }, [&] { QTest::keyClick(w.mode.box, Qt::Key_Down); },
+         [&] { return w.mode.box->currentText().toStdString() == std::get<std::string>(stored(key::mode)); }},
+        {"the tile-theme box", [&] { return w.tile_theme_name.box.data(); },
+         [&] { QTest::keyClick(w.tile_theme_name.box, Qt::Key_Down); },
+         [&] {
+             return w.tile_theme_name.box->currentText().toStdString() ==
+                    std::get<std::string>(stored(key::tile_theme_name));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.control()->isEnabled());
+        c.use();
+        EXPECT_TRUE(c.shows_stored());
+    }
+    for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
+        const bool needs_tile = b->text() == "新建日程" || b->text() == "删除全部";
+        EXPECT_NE(b->isEnabled(), needs_tile) << b->text().toStdString();
+    }
+
+    w.relay_now();
+    ASSERT_NE(w.tile, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.control()->isEnabled());
+        c.use();
+        EXPECT_TRUE(c.shows_stored());
+    }
+    EXPECT_EQ(w.tile_top->value(), 0) << "the click now counts";
+    for (auto* b : w.main_tab->findChildren<QPushButton*>()) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 
 TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {

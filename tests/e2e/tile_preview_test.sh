@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The tile as users see it, through the developer preview on a program
 # directory with three schedules: its size and place, dark cards where they
-# must be and none elsewhere, the corner radius, a drag with xdotool that
-# stores the new place, and KWin's blur property only where the window manager
-# advertises it.
+# must be and none elsewhere, a window with an alpha channel whose background
+# looks black without a compositor and shows the desktop through with one,
+# the corner radius, a drag with xdotool that stores the new place, and KWin's
+# blur property only where the window manager advertises it.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_display
@@ -65,6 +66,11 @@ expect_pixel 25 80 0,0,0 "left margin of the tile"
 expect_not_pixel 170 270 $card "below the tile"
 expect_not_pixel 340 60 $card "right of the tile"
 
+# The background is painted see-through on a window with alpha: without a
+# compositor (none runs here) the X server shows it as the black it is.
+depth=$(xwininfo -id "$(e2e_window_id TesslyTile)" | awk '/Depth:/{print $2}')
+[ "$depth" = 32 ] || e2e_fail "the tile's window has depth $depth, not 32 (no alpha channel)"
+
 # Openbox does not advertise KWin's blur: no property is set.
 xprop -id "$(e2e_window_id TesslyTile)" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q "not found" ||
   e2e_fail "blur property set without the window manager's support"
@@ -87,6 +93,28 @@ start_tile
 expect_not_pixel $((250 + 13)) $((220 + 13)) $card "rounded top-left corner"
 expect_pixel $((250 + 150)) $((220 + 42)) $card "middle of the rounded card"
 stop_tile
+
+# --- Under a compositor the desktop (xcompmgr paints it grey) shows between
+# the cards (blurred, where the compositor offers a blur); the cards stay as
+# drawn.
+if command -v xcompmgr >/dev/null; then
+  xcompmgr >/dev/null 2>&1 &
+  compositor=$!
+  E2E_PIDS+=($compositor)
+  start_tile
+  e2e_screenshot "$E2E_TMP/composited.png"
+  cp "$E2E_TMP/composited.png" "$E2E_BUILD_DIR/tile_preview_composited.png" 2>/dev/null || true
+  desktop=$(e2e_pixel 1800 1000)
+  [ "$desktop" != 0,0,0 ] || e2e_fail "the desktop itself is black: nothing to see through to"
+  expect_pixel $((250 + 150)) $((220 + 12 + 60 + 6)) "$desktop" "the desktop between the cards"
+  expect_pixel $((250 + 5)) $((220 + 100)) "$desktop" "the desktop in the tile's margin"
+  expect_pixel $((250 + 150)) $((220 + 42)) $card "a card under the compositor"
+  stop_tile
+  kill "$compositor"
+  wait "$compositor" 2>/dev/null || true
+else
+  echo "tile preview: no xcompmgr, the composited case was not run"
+fi
 
 # --- A window manager that advertises the blur gets the property, removed
 # while the tile is pressed (the grey drag look) and set again on release.

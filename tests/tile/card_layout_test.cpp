@@ -124,4 +124,29 @@ TEST(IntersectsAny, TellsAReachablePlaceFromALostOne) {
     }
 }
 
+TEST(PlaceInView, BringsALostWindowIntoTheNearestWorkArea) {
+    // A taskbar of 40 px below the first screen; the second stands right of it.
+    const std::vector<RectI> areas{{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* what;
+        RectI place;
+        std::optional<PointI> want;
+    };
+    const Case cases[] = {
+        {"inside: stays", {20, 20, 300, 84}, std::nullopt},
+        {"partly above the top: stays", {20, -60, 300, 84}, std::nullopt},
+        {"wholly above the top: down to it", {20, -151, 300, 84}, PointI{20, 0}},
+        {"over the taskbar only: up into the area", {100, 1045, 300, 30}, PointI{100, 1010}},
+        {"right of the second screen: its right edge", {3400, 500, 300, 84}, PointI{2900, 500}},
+        {"below the second screen: its bottom", {2000, 1100, 300, 84}, PointI{2000, 940}},
+        {"far off the top-left corner: the corner", {-9000, -9000, 300, 84}, PointI{0, 0}},
+        {"taller than the area: its top edge", {20, 2000, 300, 1500}, PointI{20, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(place_in_view(c.place, areas), c.want);
+    }
+    EXPECT_EQ(place_in_view({20, -151, 300, 84}, {}), std::nullopt) << "no screen: nothing to go by";
+}
+
 }  // namespace

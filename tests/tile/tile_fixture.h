@@ -3,7 +3,10 @@
 // a file the test reads back, a clock the test sets, and the tile on them.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <QTest>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -27,6 +30,25 @@ struct FakeClock {
     }
 };
 
+// Holds a store file locked from a connection of its own, as another process
+// would, until it goes out of scope.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~StoreLock() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 class TileFixture : public ::testing::Test {
 protected:
     TempDir dir;
@@ -37,8 +59,10 @@ protected:
 
     void SetUp() override {
         set_program_dir(dir.str());
-        db = std::make_unique<KeyValueStore>(dir.file("my_db.sqlite"), logger);
-        settings = std::make_unique<KeyValueStore>(dir.file("my_setting.sqlite"), logger);
+        // A file locked by a test fails a call within a tenth of a second.
+        const std::chrono::milliseconds busy{100};
+        db = std::make_unique<KeyValueStore>(dir.file("my_db.sqlite"), logger, busy);
+        settings = std::make_unique<KeyValueStore>(dir.file("my_setting.sqlite"), logger, busy);
         write_defaults(*settings);
     }
 
@@ -59,6 +83,13 @@ protected:
     std::unique_ptr<Tile> make_tile() { return make_tile(tile_options()); }
     std::unique_ptr<Tile> make_tile(const WindowOptions& o) {
         return std::make_unique<Tile>("#000000", dir.str(), db.get(), settings.get(), logger, o, clock.fn());
+    }
+
+    // The tile's first relay run, once its initialisation thread has posted
+    // show_all_tasks: the cards are drawn as at start.
+    static void first_drawing(Tile& tile) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.queue->empty(); }, 5000));
+        tile.run_relay_now();
     }
 
     void store(const std::string& name, const std::string& date, const std::string& tag,

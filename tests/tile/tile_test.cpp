@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
 #include "tile/midnight_watch.h"
@@ -77,14 +79,14 @@ TEST_F(TileTest, UnderAcrylicADragShowsGreyWithoutTheEffect) {
     EXPECT_EQ(tile->window_effect->policy().AccentState, 0u);
     release(tile->canvas, at);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor("#000000"));
+    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor(0, 0, 0, 0)) << "see-through black";
     EXPECT_EQ(tile->window_effect->policy().AccentState, 4u);
 
     // Under Aero nothing changes during a drag.
     tile->queue->post("update_theme_Aero");
     tile->run_relay_now();
     press(tile->canvas, at);
-    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor("#000000"));
+    EXPECT_EQ(tile->canvas->palette().color(QPalette::Window), QColor(0, 0, 0, 0));
     EXPECT_EQ(tile->window_effect->policy().AccentState, 3u);
     testing::internal::CaptureStdout();
     release(tile->canvas, at);
@@ -139,16 +141,138 @@ TEST_F(TileTest, RelayHandlesMessagesInPostingOrderAndDropsUnknownOnes) {
     EXPECT_TRUE(tile->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
-TEST_F(TileTest, APlaceOnNoScreenGoesBackToTheDefaultPlace) {
-    write_setting(*settings, key::tile_geometry, Quad{300, 156, 9000, 9000});
-    auto tile = make_tile();
-    EXPECT_EQ(tile->geometry(), QRect(20, 20, 300, 156));
-    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 156, 20, 20}));
+// The work area of the one offscreen screen.
+QRect work_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-    // A place partly on screen is left alone.
-    write_setting(*settings, key::tile_geometry, Quad{300, 84, -250, 10});
-    auto partly = make_tile();
-    EXPECT_EQ(partly->geometry(), QRect(-250, 10, 300, 84));
+TEST_F(TileTest, ATileOnNoWorkAreaAtStartIsBroughtBackAndStored) {
+    const QRect area = work_area();
+    struct Case {
+        const char* what;
+        Quad stored;
+        QRect want;  // after the first drawing (one card)
+        Quad want_stored;
+    };
+    const Case cases[] = {
+        {"far off every screen (a monitor unplugged): into the nearest corner",
+         {300, 156, 9000, 9000},
+         {area.right() + 1 - 300, area.bottom() + 1 - 156, 300, 84},
+         {300, 156, area.right() + 1 - 300, area.bottom() + 1 - 156}},
+        {"partly on the screen: left alone", {300, 84, -250, 10}, {-250, 10, 300, 84}, {300, 84, -250, 10}},
+        // Thirteen cards snapped to the bottom, twelve deleted since: the place
+        // suited 948 px, the one card drawn there is wholly above the screen.
+        {"a tall tile's place, one card drawn there: down to the top edge",
+         {300, 948, 20, -151},
+         {20, area.top(), 300, 84},
+         {300, 84, 20, area.top()}},
+    };
+    store("one", "2024-03-12", "aaaaa");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_setting(*settings, key::tile_geometry, c.stored);
+        auto tile = make_tile();
+        first_drawing(*tile);
+        EXPECT_EQ(tile->geometry(), c.want);
+        EXPECT_EQ(stored_geometry(*settings), c.want_stored);
+    }
+}
+
+TEST_F(TileTest, ATileShrunkOffTheScreenWhileRunningIsBroughtBackAndStored) {
+    const QRect area = work_area();
+    for (int i = 0; i < 13; ++i) store("s" + std::to_string(i), "2024-03-12", "t" + std::to_string(i));
+    write_setting(*settings, key::tile_geometry, Quad{300, 948, 20, area.bottom() + 1 - 948});
+    auto tile = make_tile();
+    first_drawing(*tile);
+    ASSERT_EQ(tile->geometry(), QRect(20, area.bottom() + 1 - 948, 300, 948));
+
+    // "删除全部", then one new schedule.
+    tile->tasks->del_all();
+    tile->tasks->refresh_tasks();
+    EXPECT_TRUE(tile->geometry().intersects(area)) << "the empty tile is on screen";
+    EXPECT_EQ(tile->geometry(), QRect(20, area.top(), 300, 84));
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 20, area.top()}));
+    tile->tasks->add_one(TaskRecord{"new", "2024-03-12", "1", kCardColor, "nnnnn", kTextColor});
+    tile->tasks->refresh_tasks();
+    EXPECT_EQ(tile->geometry(), QRect(20, area.top(), 300, 84));
+    EXPECT_NE(log_text().find("is on no screen"), std::string::npos);
+}
+
+TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgram) {
+    store("exam", "2024-03-20", "aaaaa");
+    int opened = 0;
+    Tasks::set_editor_opener([&](Tile*, const TaskRecord&) { ++opened; });
+    auto tile = make_tile();
+    first_drawing(*tile);
+    const QPoint card(150, 12 + 30);
+    const auto double_click = [&] {
+        QTest::mousePress(tile->canvas, Qt::LeftButton, {}, card);
+        QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, card);
+        QTest::mouseDClick(tile->canvas, Qt::LeftButton, {}, card);
+        QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, card);
+    };
+    const auto stored_count = [&] { return TaskRecord::from_value(db->get("exam"))->count; };
+    ASSERT_EQ(stored_count(), "9");
+
+    std::string errors;
+    {
+        // Another process holds the schedules file past the busy time-out.
+        StoreLock lock(dir.file("my_db.sqlite"));
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(double_click());
+        clock.t = make_local_time(2024, 3, 11, 0, 0, 1);
+        EXPECT_NO_THROW(tile->midnight_watch->check());
+        errors = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_NE(errors.find("修改日程: database is locked"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("按新日期重新计算天数: database is locked"), std::string::npos) << errors;
+    EXPECT_NE(log_text().find("ERROR: SQLite error: database is locked"), std::string::npos);
+    EXPECT_TRUE(tile->isVisible());
+
+    // The lock gone, both work again; the recount is tried at the next check.
+    double_click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(stored_count(), "9");
+    tile->midnight_watch->check();
+    EXPECT_EQ(stored_count(), "8");
+    EXPECT_EQ(texts(*tile).at(2), "9天");
+    Tasks::set_editor_opener({});
+}
+
+TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
+    store("one", "2024-03-12", "aaaaa");
+    store("two", "2024-03-13", "bbbbb");
+    auto tile = make_tile();
+    first_drawing(*tile);
+    // A window with an alpha channel (the end-to-end test sees its depth of 32
+    // bits on X11), on which the background is painted with no alpha at all.
+    EXPECT_TRUE(tile->testAttribute(Qt::WA_TranslucentBackground));
+    struct Case {
+        const char* what;
+        QPoint at;
+        QColor want;
+    };
+    const Case cases[] = {
+        {"left margin", {5, 40}, QColor(0, 0, 0, 0)},
+        {"gap between the cards", {150, 12 + 60 + 6}, QColor(0, 0, 0, 0)},
+        {"below the last card", {150, 156 - 3}, QColor(0, 0, 0, 0)},
+        {"middle of the first card", {150, 12 + 30}, QColor(8, 8, 8)},
+        {"middle of the second card", {150, 84 + 30}, QColor(8, 8, 8)},
+    };
+    const QImage canvas = tile->canvas->grab().toImage();
+    ASSERT_EQ(canvas.size(), QSize(300, 156));
+    ASSERT_TRUE(canvas.hasAlphaChannel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(canvas.pixelColor(c.at), c.want);
+    }
+
+    // The grey of a drag under Acrylic is opaque.
+    press(tile->canvas, tile->geometry().topLeft() + QPoint(5, 40));
+    EXPECT_EQ(tile->canvas->grab().toImage().pixelColor(5, 40), QColor("#bebebe"));
+    testing::internal::CaptureStdout();
+    release(tile->canvas, tile->geometry().topLeft() + QPoint(5, 40));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tile->canvas->grab().toImage().pixelColor(5, 40).alpha(), 0);
 }
 
 TEST_F(TileTest, CountsAreRecomputedWhenTheDateChanges) {
@@ -190,7 +314,10 @@ TEST(MidnightWatch, ArmsForJustAfterMidnightAtMostAMinuteAhead) {
 TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWay) {
     FakeClock clock{make_local_time(2024, 3, 10, 22)};
     int calls = 0;
-    MidnightWatch watch(clock.fn(), [&] { ++calls; });
+    MidnightWatch watch(clock.fn(), [&] {
+        ++calls;
+        return true;
+    });
     EXPECT_EQ(watch.armed_ms(), 60000);
     watch.check();
     EXPECT_EQ(calls, 0);
