@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Installs every Debian package Tessly needs to build, run and test.
-# Idempotent: packages already present are skipped. Runs as root or through sudo.
+# Installs the Debian packages Tessly needs. Idempotent: packages already
+# present are skipped. Runs as root or through sudo.
+#   install-deps.sh run   what building and running Tessly on Linux needs
+#   install-deps.sh       that, and everything the tests and the Windows build need
 set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build ccache pkg-config clang-format
+  g++ cmake ninja-build ccache pkg-config
   # libraries
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev python3
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libsqlite3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libmd4c-dev libmd4c-html0-dev
   ca-certificates fonts-wqy-microhei
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev openssl
-  # the value decoder's fuzz target (libFuzzer comes with clang's runtime)
-  clang libclang-rt-14-dev
-  # headless GUI runs
-  xvfb xauth openbox trayer imagemagick xdotool x11-utils
-  # each end-to-end test in a network namespace of its own (ip brings up its loopback)
-  iproute2
-  # a compositor, for the tile's see-through background
-  xcompmgr
-  # the Windows layer, cross-compiled and run under wine
-  g++-mingw-w64-x86-64-posix wine wine64
+  # a virtual display with a window manager and a tray, where there is no display
+  xvfb xauth openbox trayer x11-utils
 )
+if [ "${1:-all}" != run ]; then
+  packages+=(
+    clang-format python3
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev openssl
+    # the value decoder's fuzz target (libFuzzer comes with clang's runtime)
+    clang libclang-rt-14-dev
+    # screenshots and input for the end-to-end tests
+    imagemagick xdotool
+    # each end-to-end test in a network namespace of its own (ip brings up its loopback)
+    iproute2
+    # a compositor, for the tile's see-through background
+    xcompmgr
+    # the Windows program and layer: cross-compiled with mingw-w64, run under
+    # wine; zstd unpacks the Qt kit
+    g++-mingw-w64-x86-64-posix wine wine64 zstd
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

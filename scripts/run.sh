@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" run
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" -j2 Tessly
 program=$build/Tessly/Tessly
@@ -18,7 +18,7 @@ for n in $(seq 50 99); do
   [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
 done
 echo "run: no display found; starting Tessly on the virtual X display :$n (Xvfb 1920x1080)."
-echo "run: look at it with:  DISPLAY=:$n import -window root tessly.png   (Ctrl+C here ends it)"
+echo "run: Ctrl+C here ends it; with ImageMagick, DISPLAY=:$n import -window root tessly.png takes a screenshot"
 Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT

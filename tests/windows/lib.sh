@@ -1,0 +1,181 @@
+# Shared helpers for the tests that drive the Windows zip under wine. Each test
+# gets a fresh wine prefix, the zip unpacked into a folder whose name holds
+# Chinese characters and spaces, and its own virtual X display.
+# Source it: . "$(dirname "$0")/lib.sh"; then win_init "$@"; win_display [tray]; ...
+set -euo pipefail
+
+WIN_PIDS=()
+WINE=${WINE64:-/usr/lib/wine/wine64}
+
+win_fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${WIN_LOG_DIR:-}" ] && compgen -G "$WIN_LOG_DIR/*.log" >/dev/null && tail -n 20 "$WIN_LOG_DIR"/*.log >&2
+  exit 1
+}
+
+win_cleanup() {
+  local pid
+  exec 2>/dev/null  # bash would report each killed background job
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
+  for pid in "${WIN_PIDS[@]:-}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  [ -n "${WIN_TMP:-}" ] && [ -z "${TESSLY_WIN_KEEP:-}" ] && rm -rf "$WIN_TMP"
+  return 0
+}
+
+# The single-instance port is machine-wide: as root each test runs in a network
+# namespace of its own (loopback up), so a Tessly in use elsewhere does not
+# turn the program under test away. TESSLY_E2E_NETNS=no keeps the machine's.
+win_private_network() {
+  case "${TESSLY_E2E_NETNS:-}" in
+    own | no) return 0 ;;
+  esac
+  if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
+    export TESSLY_E2E_NETNS=own
+    exec unshare -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  fi
+}
+
+# win_init ZIP: a fresh prefix with the zip unpacked. Sets
+#   WIN_TMP       a temporary folder of the test's
+#   WIN_DIR       the program folder, as a Linux path
+#   WIN_DIR_W     the same as Windows sees it: C:\users\张三\My Apps\Tessly
+#   WIN_EXE_W     C:\users\张三\My Apps\Tessly\Tessly.exe
+#   WIN_LOG_DIR   WIN_DIR/logs
+win_init() {
+  win_private_network "$@"
+  WIN_ZIP=${1:?usage: TEST ZIP}
+  [ -f "$WIN_ZIP" ] || win_fail "no zip at $WIN_ZIP"
+  WIN_TMP=$(mktemp -d /tmp/tessly-win.XXXXXX)
+  trap win_cleanup EXIT
+  export WINEPREFIX=$WIN_TMP/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || win_fail "wineboot"
+  # A crash must end the program, not open a dialog that waits for a user.
+  "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+  local apps="$WINEPREFIX/drive_c/users/张三/My Apps"
+  mkdir -p "$apps"
+  python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$WIN_ZIP" "$apps"
+  WIN_DIR="$apps/Tessly"
+  WIN_DIR_W='C:\users\张三\My Apps\Tessly'
+  WIN_EXE_W="$WIN_DIR_W\\Tessly.exe"
+  WIN_LOG_DIR=$WIN_DIR/logs
+  [ -f "$WIN_DIR/Tessly.exe" ] || win_fail "the zip holds no Tessly/Tessly.exe"
+}
+
+# win_reg_set KEY VALUE TYPE DATA: a registry value, before the program starts.
+win_reg_set() {
+  "$WINE" reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 || win_fail "reg add $1 $2"
+}
+
+# win_display [tray]: a 1920x1080 Xvfb with openbox (and with "tray", trayer at
+# the bottom right, which reserves a 24 px strip like a taskbar), and a
+# persistent wineserver on it.
+win_display() {
+  local n i
+  for n in $(seq 141 190); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    WIN_PIDS+=($!)
+    export DISPLAY=:$n
+    for i in $(seq 1 100); do
+      xdpyinfo >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    xdpyinfo >/dev/null 2>&1 && break
+  done
+  xdpyinfo >/dev/null 2>&1 || win_fail "no X server"
+  openbox >/dev/null 2>&1 &
+  WIN_PIDS+=($!)
+  if [ "${1:-}" = tray ]; then
+    trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 \
+      --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
+    WIN_PIDS+=($!)
+  fi
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+# win_start: starts Tessly.exe from its folder in the background; sets WIN_PID
+# (the wine process, which ends with the program and returns its exit status)
+# and WIN_OUT (what the program wrote on standard output and error).
+win_start() {
+  WIN_OUT=$WIN_TMP/out.$RANDOM.txt
+  (cd "$WIN_DIR" && exec "$WINE" "$WIN_EXE_W" "$@" >"$WIN_OUT" 2>&1 </dev/null) &
+  WIN_PID=$!
+  WIN_PIDS+=($WIN_PID)
+}
+
+# win_wait_for CMD...: retries a command for up to 60 s (wine is slow to start).
+win_wait_for() {
+  local i
+  for i in $(seq 1 600); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# win_log: the newest log file.
+win_log() {
+  ls -t "$WIN_LOG_DIR"/*.log 2>/dev/null | head -n 1
+}
+
+# win_log_text: the newest log without its CRs (a Windows program ends its
+# lines with CRLF).
+win_log_text() {
+  local log
+  log=$(win_log) && [ -n "$log" ] && tr -d '\r' <"$log"
+}
+
+# win_logged PATTERN: true once the newest log holds a line matching PATTERN.
+win_logged() {
+  win_log_text | grep -q -- "$1"
+}
+
+# win_ended PID: waits up to 30 s for the process to end.
+win_ended() {
+  local i
+  for i in $(seq 1 300); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# win_window_id TITLE: the X window id of the viewable window named exactly TITLE.
+win_window_id() {
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+win_has_window() {
+  [ -n "$(win_window_id "$1")" ]
+}
+
+# win_geometry ID: "X Y W H" of an X window on the root.
+win_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# win_pixel X Y: "r,g,b" of the screen pixel at X,Y.
+win_pixel() {
+  import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null | tail -n 1 |
+    sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+win_screenshot() {
+  import -window root "$1"
+}
+
+# win_store FILE: every key and value of a store file, one "key<TAB>hex" line each.
+win_store() {
+  python3 - "$1" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+for key, value in db.execute("SELECT key, value FROM unnamed ORDER BY rowid"):
+    print(key, bytes(value).hex(), sep="\t")
+PY
+}
