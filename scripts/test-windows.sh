@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Cross-compiles the Qt-free code and the Windows layer with mingw-w64 and runs
-# their tests under wine, headless. Usage: scripts/test-windows.sh [BUILD_DIR]
+# The Windows side, under wine and headless:
+#   1. the Qt-free code and the Windows layer, cross-compiled with mingw-w64,
+#      their unit tests run from CTest;
+#   2. Tessly.exe built with the Qt kit and packed as the zip users download
+#      (scripts/package-windows.sh), then driven end to end from that zip.
+# Usage: scripts/test-windows.sh [LAYER_BUILD_DIR [PROGRAM_BUILD_DIR]]
+# TESSLY_LINUX_PROGRAM_DIR / TESSLY_LINUX_BUILD_DIR (the Linux build) let the
+# tests that compare the two builds run; without them those are skipped.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-windows}
 build=$(mkdir -p "$build" && cd "$build" && pwd)
+program_build=${2:-$root/build-win}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
@@ -36,3 +43,8 @@ exit \$rc
 INNER
 chmod +x "$script"
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$script"
+
+echo "test-windows: Tessly.exe and its zip"
+bash "$root/scripts/package-windows.sh" "$program_build"
+echo "test-windows: the zip under wine"
+ctest --test-dir "$program_build" -j"${TESSLY_JOBS:-2}" --output-on-failure --timeout 300

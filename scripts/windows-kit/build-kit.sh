@@ -6,9 +6,12 @@
 #                        only) and md4c 0.4.8 with md4c-html;
 # and packs it as WORK/qt6.4.2-mingw-x86_64-kit.tar.zst. Host tools (moc, rcc,
 # uic) come from Debian's Qt 6.4.2. About 35 minutes and 1.1 GB on 2 cores.
-# Usage: build-kit.sh WORK_DIR   (as root or with sudo for apt)
+# Usage: build-kit.sh WORK_DIR [all|qt|deps]   (as root or with sudo for apt)
+# "qt" or "deps" builds only that half (the other half must then be there
+# already for the tarball to be whole).
 set -euo pipefail
-WORK=${1:?usage: build-kit.sh WORK_DIR}
+WORK=${1:?usage: build-kit.sh WORK_DIR [all|qt|deps]}
+PARTS=${2:-all}
 mkdir -p "$WORK" && WORK=$(cd "$WORK" && pwd)
 KIT=$WORK/kit
 QT=$KIT/qt6-mingw
@@ -44,6 +47,7 @@ TC
 TOOLCHAIN=$QT/mingw-w64-x86_64-posix.cmake
 
 # --- Qt ---------------------------------------------------------------------
+if [ "$PARTS" != deps ]; then
 cd "$SRC"
 [ -d qt6-base-6.4.2+dfsg ] || apt-get source -qq qt6-base=6.4.2+dfsg-10 >/dev/null
 lap "qt6-base source unpacked"
@@ -67,6 +71,8 @@ lap "qt configured"
 ninja -j"$(nproc)" >build.log 2>&1
 cmake --install . --strip >install.log
 lap "qt installed ($(du -sh "$QT" | cut -f1))"
+fi
+[ "$PARTS" = qt ] && exit 0
 
 # --- SQLite: the amalgamation is made on the host, compiled for mingw ---------
 cd "$SRC"
