@@ -6,23 +6,23 @@
 #error SPDLOG_COMPILED_LIB must be defined for every user of this file
 #endif
 
-#include <spdlog/spdlog-inl.h>
 #include <spdlog/common-inl.h>
 #include <spdlog/details/backtracer-inl.h>
-#include <spdlog/details/registry-inl.h>
-#include <spdlog/details/os-inl.h>
-#include <spdlog/pattern_formatter-inl.h>
+#include <spdlog/details/file_helper-inl.h>
 #include <spdlog/details/log_msg-inl.h>
 #include <spdlog/details/log_msg_buffer-inl.h>
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/details/os-inl.h>
 #include <spdlog/details/periodic_worker-inl.h>
-#include <spdlog/details/file_helper-inl.h>
+#include <spdlog/details/registry-inl.h>
 #include <spdlog/logger-inl.h>
-#include <spdlog/sinks/sink-inl.h>
+#include <spdlog/pattern_formatter-inl.h>
 #include <spdlog/sinks/base_sink-inl.h>
 #include <spdlog/sinks/basic_file_sink-inl.h>
+#include <spdlog/sinks/sink-inl.h>
 #include <spdlog/sinks/stdout_sinks-inl.h>
 #include <spdlog/sinks/wincolor_sink-inl.h>
-#include <spdlog/details/null_mutex.h>
+#include <spdlog/spdlog-inl.h>
 
 #include <mutex>
 

@@ -5,7 +5,7 @@
 namespace {
 
 const CurlLibrary* init() {
-    static const CurlLibrary api{curl_global_init, curl_easy_init,   curl_easy_setopt,  curl_easy_perform,
+    static const CurlLibrary api{curl_global_init,  curl_easy_init,    curl_easy_setopt,  curl_easy_perform,
                                  curl_easy_getinfo, curl_easy_cleanup, curl_easy_strerror};
     return api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? &api : nullptr;
 }
