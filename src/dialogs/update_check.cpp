@@ -118,7 +118,10 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     check(api->easy_setopt(c, CURLOPT_MAXREDIRS, 5L), "redirect limit");
     // The program's own bundle is the only trust store.
     check(api->easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str()), "CA bundle");
-    check(api->easy_setopt(c, CURLOPT_CAPATH, nullptr), "CA path");
+    // A TLS backend that has no CA folders (Schannel) refuses the option as not
+    // built in: then there is no folder to switch off either.
+    if (const CURLcode code = api->easy_setopt(c, CURLOPT_CAPATH, nullptr); code != CURLE_NOT_BUILT_IN)
+        check(code, "CA path");
     check(api->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "verify peer");
     check(api->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "verify host");
     check(api->easy_setopt(c, CURLOPT_TIMEOUT_MS, source.timeout_ms), "time-out");

@@ -179,3 +179,17 @@ for key, value in db.execute("SELECT key, value FROM unnamed ORDER BY rowid"):
     print(key, bytes(value).hex(), sep="\t")
 PY
 }
+
+# win_private_mounts "$@": like win_private_network, but also a mount namespace
+# of the test's own, for a test that bind-mounts over system files (a hosts
+# file). Without root or namespaces the test is skipped (exit 77). Call it
+# before win_init.
+win_private_mounts() {
+  [ "${TESSLY_E2E_MNTNS:-}" = own ] && return 0
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! unshare -m -n true 2>/dev/null; then
+    echo "SKIP: $(basename "$0") needs root and mount + network namespaces (unshare -m -n)" >&2
+    exit 77
+  fi
+  export TESSLY_E2E_NETNS=own TESSLY_E2E_MNTNS=own
+  exec unshare -m -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+}
