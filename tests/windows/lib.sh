@@ -179,3 +179,15 @@ for key, value in db.execute("SELECT key, value FROM unnamed ORDER BY rowid"):
     print(key, bytes(value).hex(), sep="\t")
 PY
 }
+
+# win_wait_seconds N CMD...: retries a command until it succeeds, for at most N
+# seconds of wall time (win_wait_for counts tries, which a slow command such as
+# a screenshot stretches).
+win_wait_seconds() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
