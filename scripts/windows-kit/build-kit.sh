@@ -49,7 +49,7 @@ TOOLCHAIN=$QT/mingw-w64-x86_64-posix.cmake
 # --- Qt ---------------------------------------------------------------------
 if [ "$PARTS" != deps ]; then
 cd "$SRC"
-[ -d qt6-base-6.4.2+dfsg ] || apt-get source -qq qt6-base=6.4.2+dfsg-10 >/dev/null
+[ -d qt6-base-6.4.2+dfsg ] || apt-get source -qq qt6-base=6.4.2+dfsg-10 >/dev/null 2>&1 || apt-get source -qq qt6-base >/dev/null
 lap "qt6-base source unpacked"
 mkdir -p "$WORK/build-qt" && cd "$WORK/build-qt"
 # direct2d must stay on: 6.4.2 compiles its DirectWrite sources only with it,
@@ -76,7 +76,7 @@ fi
 
 # --- SQLite: the amalgamation is made on the host, compiled for mingw ---------
 cd "$SRC"
-[ -d sqlite3-3.40.1 ] || apt-get source -qq sqlite3=3.40.1-2 >/dev/null
+[ -d sqlite3-3.40.1 ] || apt-get source -qq sqlite3=3.40.1-2 >/dev/null 2>&1 || apt-get source -qq sqlite3 >/dev/null
 cd sqlite3-3.40.1
 [ -f sqlite3.c ] || { ./configure --disable-tcl >/dev/null && make sqlite3.c >/dev/null; }
 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -c sqlite3.c -o "$WORK/sqlite3.o"
@@ -87,7 +87,7 @@ lap "sqlite built"
 
 # --- libcurl with Schannel, HTTP and HTTPS only ------------------------------
 cd "$SRC"
-[ -d curl-7.88.1 ] || apt-get source -qq curl=7.88.1-10+deb12u8 >/dev/null || apt-get source -qq curl >/dev/null
+[ -d curl-7.88.1 ] || apt-get source -qq curl >/dev/null
 curl_src=$(find "$SRC" -maxdepth 1 -type d -name 'curl-7.88.1*' | head -n 1)
 cmake -S "$curl_src" -B "$WORK/build-curl" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$DEPS" \
@@ -98,13 +98,19 @@ cmake -S "$curl_src" -B "$WORK/build-curl" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 ninja -C "$WORK/build-curl" -j"$(nproc)" install >"$WORK/curl-build.log"
 lap "curl built"
 
-# --- md4c (the Debian diff may be missing on the mirror: the orig tarball is enough)
+# --- md4c (the Debian diff may be missing on the mirror: the orig tarball is
+# enough; it unpacks as md4c-release-0.4.8)
 cd "$SRC"
-if [ ! -d md4c-0.4.8 ]; then
-  apt-get source -qq md4c=0.4.8-1 >/dev/null 2>&1 || apt-get source -qq --download-only md4c >/dev/null 2>&1 || true
-  [ -d md4c-0.4.8 ] || tar -xf md4c_0.4.8.orig.tar.gz
+md4c_src=$(find "$SRC" -maxdepth 1 -type d -name 'md4c*0.4.8' | head -n 1)
+if [ -z "$md4c_src" ]; then
+  apt-get source -qq md4c >/dev/null 2>&1 || apt-get source -qq --download-only md4c >/dev/null 2>&1 || true
+  md4c_src=$(find "$SRC" -maxdepth 1 -type d -name 'md4c*0.4.8' | head -n 1)
+  if [ -z "$md4c_src" ]; then
+    tar -xf md4c_0.4.8.orig.tar.gz
+    md4c_src=$(find "$SRC" -maxdepth 1 -type d -name 'md4c*0.4.8' | head -n 1)
+  fi
 fi
-cmake -S md4c-0.4.8 -B "$WORK/build-md4c" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$md4c_src" -B "$WORK/build-md4c" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$DEPS" -DBUILD_SHARED_LIBS=OFF >/dev/null
 ninja -C "$WORK/build-md4c" -j"$(nproc)" install >/dev/null
 lap "md4c built"

@@ -87,6 +87,8 @@ win_display() {
     xdpyinfo >/dev/null 2>&1 && break
   done
   xdpyinfo >/dev/null 2>&1 || win_fail "no X server"
+  # A wineserver left by a registry edit must be gone before one is kept running.
+  wineserver -w
   openbox >/dev/null 2>&1 &
   WIN_PIDS+=($!)
   if [ "${1:-}" = tray ]; then
@@ -110,12 +112,7 @@ win_start() {
 
 # win_wait_for CMD...: retries a command for up to 60 s (wine is slow to start).
 win_wait_for() {
-  local i
-  for i in $(seq 1 600); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
+  win_wait_seconds 60 "$@"
 }
 
 # win_log: the newest log file.
@@ -192,4 +189,16 @@ win_private_mounts() {
   fi
   export TESSLY_E2E_NETNS=own TESSLY_E2E_MNTNS=own
   exec unshare -m -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+}
+
+# win_wait_seconds N CMD...: retries a command until it succeeds, for at most N
+# seconds of wall time (win_wait_for counts tries, which a slow command such as
+# a screenshot stretches).
+win_wait_seconds() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
 }
