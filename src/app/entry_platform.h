@@ -1,7 +1,8 @@
 #pragma once
 // What the entry needs from the operating system: the executable's folder, the
-// local time, and the session's request to quit (SIGTERM/SIGINT here, console
-// control events on Windows). Qt-free, one file per OS.
+// local time, the session's request to quit (SIGTERM/SIGINT here, console
+// control events on Windows) and the report of a failed start. Qt-free, one
+// file per OS.
 
 #include <ctime>
 #include <functional>
@@ -24,3 +25,9 @@ std::tm local_time(std::time_t t);
 // thread, even while `quit` is still under way: it must end the process at once
 // (a second Ctrl+C or SIGTERM is how a user gets out of a stuck ending).
 void on_quit_request(std::function<void()> quit, std::function<void()> quit_now);
+
+// Tells the user why the program cannot start, before any window exists: one
+// line "Tessly: <text>" on standard error; on Windows also a message box that
+// waits for the user, since a program without a console has no standard error
+// anyone sees. `text` is UTF-8.
+void report_startup_error(const std::string& text);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iostream>
 #include <thread>
 
 #include "app/entry_platform.h"
@@ -17,6 +18,8 @@ std::string executable_dir() {
 }
 
 std::string program_dir_of(const char* argv0) { return program_dir_from_argv0(argv0 ? argv0 : "", executable_dir()); }
+
+void report_startup_error(const std::string& text) { std::cerr << "Tessly: " << text << std::endl; }
 
 std::tm local_time(std::time_t t) {
     std::tm local{};

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iostream>
 
 #include "app/entry_platform.h"
 
@@ -15,6 +16,14 @@ std::string executable_dir() {
 }
 
 std::string program_dir_of(const char*) { return executable_dir(); }
+
+void report_startup_error(const std::string& text) {
+    std::cerr << "Tessly: " << text << std::endl;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    MessageBoxW(nullptr, wide.c_str(), L"Tessly", MB_OK | MB_ICONERROR);
+}
 
 std::tm local_time(std::time_t t) {
     std::tm local{};

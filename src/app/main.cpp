@@ -40,7 +40,7 @@ int entry(int argc, char** argv) {
     try {
         logger = open_process_log(exe_dir_path, local_time(std::time(nullptr)));
     } catch (const std::exception& e) {
-        std::cerr << "Tessly: " << e.what() << std::endl;
+        report_startup_error(e.what());
         return 1;
     }
 
