@@ -1,6 +1,7 @@
 # Shared helpers for the end-to-end tests. Source it: . "$(dirname "$0")/lib.sh"
 # Usage in a test: e2e_init "$@"; e2e_display [tray]; e2e_program_dir; ...
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/private_network.sh"
 
 E2E_PIDS=()
 
@@ -16,20 +17,6 @@ e2e_cleanup() {
   done
   wait 2>/dev/null || true
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
-}
-
-# e2e_private_network ARGS...: the single-instance port 60123 is machine-wide,
-# so a Tessly the developer is using would turn the program under test away. As
-# root the test runs itself again in a network namespace of its own, loopback
-# up; TESSLY_E2E_NETNS=no keeps it in the machine's namespace.
-e2e_private_network() {
-  case "${TESSLY_E2E_NETNS:-}" in
-    own | no) return 0 ;;
-  esac
-  if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
-    export TESSLY_E2E_NETNS=own
-    exec unshare -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
-  fi
 }
 
 # e2e_port_holder: prints the address on which something already holds port
@@ -63,7 +50,7 @@ e2e_port_taken_fail() {
 
 # e2e_init PROGRAM_DIR BUILD_DIR
 e2e_init() {
-  e2e_private_network "$@"
+  private_network "$0" "$@"
   if [ "${TESSLY_E2E_NETNS:-}" != own ]; then
     local holder
     if holder=$(e2e_port_holder); then e2e_port_taken_fail "$holder:60123"; fi

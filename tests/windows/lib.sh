@@ -3,6 +3,7 @@
 # Chinese characters and spaces, and its own virtual X display.
 # Source it: . "$(dirname "$0")/lib.sh"; then win_init "$@"; win_display [tray]; ...
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/private_network.sh"
 
 WIN_PIDS=()
 WINE=${WINE64:-/usr/lib/wine/wine64}
@@ -25,19 +26,6 @@ win_cleanup() {
   return 0
 }
 
-# The single-instance port is machine-wide: as root each test runs in a network
-# namespace of its own (loopback up), so a Tessly in use elsewhere does not
-# turn the program under test away. TESSLY_E2E_NETNS=no keeps the machine's.
-win_private_network() {
-  case "${TESSLY_E2E_NETNS:-}" in
-    own | no) return 0 ;;
-  esac
-  if [ "$(id -u)" -eq 0 ] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
-    export TESSLY_E2E_NETNS=own
-    exec unshare -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
-  fi
-}
-
 # win_init ZIP: a fresh prefix with the zip unpacked. Sets
 #   WIN_TMP       a temporary folder of the test's
 #   WIN_DIR       the program folder, as a Linux path
@@ -45,7 +33,7 @@ win_private_network() {
 #   WIN_EXE_W     C:\users\张三\My Apps\Tessly\Tessly.exe
 #   WIN_LOG_DIR   WIN_DIR/logs
 win_init() {
-  win_private_network "$@"
+  private_network "$0" "$@"
   WIN_ZIP=${1:?usage: TEST ZIP}
   [ -f "$WIN_ZIP" ] || win_fail "no zip at $WIN_ZIP"
   WIN_TMP=$(mktemp -d /tmp/tessly-win.XXXXXX)
@@ -177,7 +165,7 @@ for key, value in db.execute("SELECT key, value FROM unnamed ORDER BY rowid"):
 PY
 }
 
-# win_private_mounts "$@": like win_private_network, but also a mount namespace
+# win_private_mounts "$@": like private_network (tests/support), but also a mount namespace
 # of the test's own, for a test that bind-mounts over system files (a hosts
 # file). Without root or namespaces the test is skipped (exit 77). Call it
 # before win_init.
