@@ -17,8 +17,14 @@ command -v xcompmgr >/dev/null || {
 win_display
 xcompmgr >/dev/null 2>&1 &
 WIN_PIDS+=($!)
-win_wait_for eval '[ "$(win_pixel 1900 1060)" != 0,0,0 ]' || win_fail "the desktop stays black under the compositor"
+desktop_drawn() { [ "$(win_pixel 1900 1060)" != 0,0,0 ]; }
+win_wait_for desktop_drawn || win_fail "the desktop stays black under the compositor"
 desktop=$(win_pixel 1900 1060)
+
+# The tile's X geometry is "X Y W H"; its stored tile_geometry is JSON.
+tile_is() { [ "$(win_geometry "$tile")" = "$1" ]; }
+stored_geometry() { win_store_get "$WIN_DIR/my_setting.sqlite" tile_geometry; }
+stored_is() { [ "$(stored_geometry)" = "$1" ]; }
 
 win_store_put "$WIN_DIR/my_db.sqlite" 期末考试 '["期末考试", "2031-01-10", "0", "#080808", "abcde", "white"]'
 win_store_put "$WIN_DIR/my_db.sqlite" 生日 '["生日", "2031-03-12", "0", "#080808", "fghij", "white"]'
@@ -28,7 +34,7 @@ win_wait_for win_logged "show_all_tasks" || win_fail "the tile never drew: $(cat
 win_wait_for win_has_window TesslyTile || win_fail "no tile"
 tile=$(win_window_id TesslyTile)
 # Two cards: 12 + 2 x 72 high, at the default place 20,20.
-win_wait_for eval '[ "$(win_geometry "$tile")" = "20 20 300 156" ]' ||
+win_wait_for tile_is "20 20 300 156" ||
   win_fail "two cards: the tile is $(win_geometry "$tile"), not 20 20 300 156"
 shot=$WIN_TMP/tile.png
 win_screenshot "$shot"
@@ -64,8 +70,8 @@ EOF
 # Dragged by the gap between the cards: the tile moves by as much.
 win_drag 170 98 670 398
 stored="[[300, 156, 520, 320]]"
-win_wait_for eval '[ "$(win_store_get "$WIN_DIR/my_setting.sqlite" tile_geometry)" = "$stored" ]' ||
-  win_fail "dragged by the gap: stored tile_geometry $(win_store_get "$WIN_DIR/my_setting.sqlite" tile_geometry), not $stored"
-win_wait_for eval '[ "$(win_geometry "$tile")" = "520 320 300 156" ]' ||
+win_wait_for stored_is "$stored" ||
+  win_fail "dragged by the gap: stored tile_geometry $(stored_geometry), not $stored"
+win_wait_for tile_is "520 320 300 156" ||
   win_fail "dragged by the gap: the tile is at $(win_geometry "$tile"), not 520 320 300 156"
 echo PASS

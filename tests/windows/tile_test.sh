@@ -11,6 +11,11 @@ win_display
 # A taskbar's 40 px at the bottom.
 win_work_area 1920 1040
 
+# The tile's X geometry is "X Y W H"; its stored tile_geometry is JSON.
+tile_is() { [ "$(win_geometry "$tile")" = "$1" ]; }
+stored_geometry() { win_store_get "$WIN_DIR/my_setting.sqlite" tile_geometry; }
+stored_is() { [ "$(stored_geometry)" = "$1" ]; }
+
 names=(期末考试 "Project deadline" 生日 春节 "Trip to 青岛")
 tags=(abcde fghij klmno pqrst uvwxy)
 for i in "${!names[@]}"; do
@@ -41,16 +46,16 @@ for case in "${cases[@]}"; do
   win_wait_for win_has_window TesslyTile || win_fail "no tile"
   tile=$(win_window_id TesslyTile)
   want="$bx $by $bw $bh"
-  win_wait_for eval '[ "$(win_geometry "$tile")" = "$want" ]' ||
+  win_wait_for tile_is "$want" ||
     win_fail "five cards: the tile is $(win_geometry "$tile") on X, not $want"
   [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "${TESSLY_WIN_SCREENSHOT%.png}-$dpi-before.png"
 
   win_drag "$x0" "$y0" "$x1" "$y1"
   stored="[[300, 372, $want_x, $want_y]]"
-  win_wait_for eval '[ "$(win_store_get "$WIN_DIR/my_setting.sqlite" tile_geometry)" = "$stored" ]' ||
-    win_fail "stored tile_geometry $(win_store_get "$WIN_DIR/my_setting.sqlite" tile_geometry), not $stored"
+  win_wait_for stored_is "$stored" ||
+    win_fail "stored tile_geometry $(stored_geometry), not $stored"
   want="$ax $ay $aw $ah"
-  win_wait_for eval '[ "$(win_geometry "$tile")" = "$want" ]' ||
+  win_wait_for tile_is "$want" ||
     win_fail "after the drag the tile is $(win_geometry "$tile") on X, not $want"
   [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "${TESSLY_WIN_SCREENSHOT%.png}-$dpi-after.png"
   kill "$WIN_PID"
