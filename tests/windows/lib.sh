@@ -190,3 +190,38 @@ win_wait_seconds() {
     sleep 0.1
   done
 }
+
+WIN_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# win_store_get FILE KEY: one stored value as JSON (a tuple as a list), e.g.
+# [[300, 84, 20, 20]] for tile_geometry.
+win_store_get() {
+  python3 "$WIN_LIB_DIR/store_value.py" get "$1" "$2"
+}
+
+# win_store_put FILE KEY JSON: writes one value (a JSON list; a list inside it
+# is a tuple) into a store file, creating it; before the program starts.
+win_store_put() {
+  python3 "$WIN_LIB_DIR/store_value.py" put "$1" "$2" "$3" || win_fail "cannot store $2 in $1"
+}
+
+# win_work_area RIGHT BOTTOM: a work area smaller than the screen, as a taskbar
+# would leave, then a fresh wineserver: wine reads _NET_WORKAREA once per server.
+win_work_area() {
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0,0,$1,$2" || win_fail "cannot set _NET_WORKAREA"
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+# win_drag X0 Y0 X1 Y1: presses the left button at X0,Y0, moves to X1,Y1 in
+# ten steps and releases it there (screen pixels).
+win_drag() {
+  local i
+  xdotool mousemove "$1" "$2" mousedown 1
+  for i in $(seq 1 10); do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
+  done
+  xdotool mouseup 1
+}

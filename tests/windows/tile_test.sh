@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The tile of Tessly.exe with five schedules: 300 x 372 (12 + 72 per card), and
+# a drag across the right and bottom edges of a work area smaller than the
+# screen snaps it back inside, 3 px from those edges, where its stored
+# tile_geometry says it is. Once at 100 % and once on a screen scaled to 150 %,
+# where the program counts in its own (device-independent) pixels and the X
+# window is half as large again.
+. "$(dirname "$0")/lib.sh"
+win_init "$@"
+win_display
+# A taskbar's 40 px at the bottom.
+win_work_area 1920 1040
+
+# The tile's X geometry is "X Y W H"; its stored tile_geometry is JSON.
+tile_is() { [ "$(win_geometry "$tile")" = "$1" ]; }
+stored_geometry() { win_store_get "$WIN_DIR/my_setting.sqlite" tile_geometry; }
+stored_is() { [ "$(stored_geometry)" = "$1" ]; }
+
+names=(期末考试 "Project deadline" 生日 春节 "Trip to 青岛")
+tags=(abcde fghij klmno pqrst uvwxy)
+for i in "${!names[@]}"; do
+  # Any count will do: the program counts the days again when it starts.
+  win_store_put "$WIN_DIR/my_db.sqlite" "${names[$i]}" \
+    "[\"${names[$i]}\", \"2031-0$((i + 1))-1$i\", \"0\", \"#080808\", \"${tags[$i]}\", \"white\"]"
+done
+
+# The tile before the drag and after it, on the X screen; the drag, from a
+# point on the first card to one beyond the work area; and the place stored, in
+# the program's own pixels. At 100 %: 1617 = 1920 - 300 - 3, 665 = 1040 - 372 -
+# 3. At 150 % the screen is 1280 x 720 and the work area 1280 x 693 of the
+# program's pixels: 977 = 1280 - 300 - 3, 318 = 693 - 372 - 3; on X everything
+# is 1.5 times that (977 x 1.5 = 1465.5, which Qt rounds up).
+cases=(
+  # LogPixels  before           drag                 stored    after
+  "96          20 20 300 372    150 100 1850 900     1617 665  1617 665 300 372"
+  "144         30 30 450 558    150 100 1850 900     977 318   1466 477 450 558"
+)
+for case in "${cases[@]}"; do
+  read -r dpi bx by bw bh x0 y0 x1 y1 want_x want_y ax ay aw ah <<<"$case"
+  echo "== LogPixels $dpi"
+  win_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD "$dpi"
+  # Each case starts from the default place, 20,20.
+  rm -f "$WIN_DIR/my_setting.sqlite"
+  win_start
+  win_wait_for win_logged "show_all_tasks" || win_fail "the tile never drew: $(cat "$WIN_OUT")"
+  win_wait_for win_has_window TesslyTile || win_fail "no tile"
+  tile=$(win_window_id TesslyTile)
+  want="$bx $by $bw $bh"
+  win_wait_for tile_is "$want" ||
+    win_fail "five cards: the tile is $(win_geometry "$tile") on X, not $want"
+  [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "${TESSLY_WIN_SCREENSHOT%.png}-$dpi-before.png"
+
+  win_drag "$x0" "$y0" "$x1" "$y1"
+  stored="[[300, 372, $want_x, $want_y]]"
+  win_wait_for stored_is "$stored" ||
+    win_fail "stored tile_geometry $(stored_geometry), not $stored"
+  want="$ax $ay $aw $ah"
+  win_wait_for tile_is "$want" ||
+    win_fail "after the drag the tile is $(win_geometry "$tile") on X, not $want"
+  [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "${TESSLY_WIN_SCREENSHOT%.png}-$dpi-after.png"
+  kill "$WIN_PID"
+  win_ended "$WIN_PID" || win_fail "the program did not end"
+done
+echo "PASS"
