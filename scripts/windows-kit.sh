@@ -9,7 +9,7 @@
 # Tarballs are unpacked into the cache; everything said goes to stderr.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/tessly
+cache=${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tessly
 say() { echo "windows-kit: $*" >&2; }
 
 is_kit() { [ -f "$1/qt6-mingw/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -f "$1/deps/lib/libsqlite3.a" ]; }
