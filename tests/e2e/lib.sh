@@ -19,30 +19,6 @@ e2e_cleanup() {
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
 }
 
-# e2e_port_holder: prints the address on which something already holds port
-# 60123 (loopback, or the host name's address), and fails when nothing does.
-e2e_port_holder() {
-  python3 - <<'PY'
-import errno, socket, sys
-addresses = ["127.0.0.1"]
-try:
-    addresses.append(socket.gethostbyname(socket.gethostname()))
-except OSError:
-    pass
-for address in addresses:
-    s = socket.socket()
-    try:
-        s.bind((address, 60123))
-    except OSError as e:
-        if e.errno == errno.EADDRINUSE:
-            print(address)
-            sys.exit(0)
-    finally:
-        s.close()
-sys.exit(1)
-PY
-}
-
 e2e_port_taken_fail() {
   e2e_fail "port 60123 is taken on ${1:-this machine} (is Tessly running?): the program under test would" \
     "refuse to start. Stop it, or run the tests as root, which gives each one a network namespace of its own."
@@ -53,7 +29,7 @@ e2e_init() {
   private_network "$0" "$@"
   if [ "${TESSLY_E2E_NETNS:-}" != own ]; then
     local holder
-    if holder=$(e2e_port_holder); then e2e_port_taken_fail "$holder:60123"; fi
+    if holder=$(port_holder); then e2e_port_taken_fail "$holder:60123"; fi
   fi
   E2E_SRC_PROGRAM_DIR=$1
   E2E_BUILD_DIR=$2

@@ -12,3 +12,27 @@ private_network() {
     exec unshare -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$@"
   fi
 }
+
+# port_holder: prints the address on which something already holds port
+# 60123 (loopback, or the host name's address), and fails when nothing does.
+port_holder() {
+  python3 - <<'PY'
+import errno, socket, sys
+addresses = ["127.0.0.1"]
+try:
+    addresses.append(socket.gethostbyname(socket.gethostname()))
+except OSError:
+    pass
+for address in addresses:
+    s = socket.socket()
+    try:
+        s.bind((address, 60123))
+    except OSError as e:
+        if e.errno == errno.EADDRINUSE:
+            print(address)
+            sys.exit(0)
+    finally:
+        s.close()
+sys.exit(1)
+PY
+}

@@ -34,6 +34,16 @@ win_cleanup() {
 #   WIN_LOG_DIR   WIN_DIR/logs
 win_init() {
   private_network "$0" "$@"
+  if [ "${TESSLY_E2E_NETNS:-}" != own ]; then
+    # Sharing the machine's port 60123: one such test at a time.
+    exec {WIN_PORT_LOCK}>"${TMPDIR:-/tmp}/tessly-win-tests.lock"
+    flock "$WIN_PORT_LOCK"
+    local holder
+    if holder=$(port_holder); then
+      win_fail "port 60123 is taken on $holder (is Tessly running?): the program under test would refuse to" \
+        "start. Stop it, or run the tests as root, which gives each one a network namespace of its own."
+    fi
+  fi
   WIN_ZIP=${1:?usage: TEST ZIP}
   [ -f "$WIN_ZIP" ] || win_fail "no zip at $WIN_ZIP"
   WIN_TMP=$(mktemp -d /tmp/tessly-win.XXXXXX)
