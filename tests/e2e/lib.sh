@@ -123,8 +123,20 @@ e2e_wait_for_log() {
 }
 
 # e2e_close_window ID: the window manager's close (alt+F4), as a user does it.
+# The key goes to whichever window is active, and a window mapped a moment
+# earlier (the tile) may take the focus back after the activation: press only
+# once ID is the active window.
 e2e_close_window() {
-  xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+  local i
+  for i in $(seq 1 50); do
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    if [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; then
+      xdotool key --clearmodifiers alt+F4
+      return 0
+    fi
+    sleep 0.2
+  done
+  e2e_fail "window $1 never became active"
 }
 
 # e2e_ended PID: waits up to 10 s for the process to end.

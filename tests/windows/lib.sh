@@ -235,3 +235,19 @@ win_drag() {
   done
   xdotool mouseup 1
 }
+
+# win_close_window ID: the window manager's close (alt+F4), as a user does it,
+# pressed only once ID is the active window (a window mapped a moment earlier,
+# such as the tile, may take the focus back after the activation).
+win_close_window() {
+  local i
+  for i in $(seq 1 50); do
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    if [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; then
+      xdotool key --clearmodifiers alt+F4
+      return 0
+    fi
+    sleep 0.2
+  done
+  win_fail "window $1 never became active"
+}

@@ -37,7 +37,7 @@ win_wait_for has_tray_icon || win_fail "no tray icon in the panel: $(xwininfo -r
 read -r ix iy <<<"$(tray_icon)"
 
 # Closing the main window only hides it while there is a tray.
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+win_close_window "$main"
 win_wait_for hidden || win_fail "closing did not hide the main window"
 kill -0 "$WIN_PID" 2>/dev/null || win_fail "closing the main window ended the program"
 win_has_window TesslyTile || win_fail "closing the main window took the tile away"
