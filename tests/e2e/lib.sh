@@ -1,7 +1,7 @@
 # Shared helpers for the end-to-end tests. Source it: . "$(dirname "$0")/lib.sh"
 # Usage in a test: e2e_init "$@"; e2e_display [tray]; e2e_program_dir; ...
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/private_network.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/desktop_test.sh"
 
 E2E_PIDS=()
 
@@ -20,8 +20,7 @@ e2e_cleanup() {
 }
 
 e2e_port_taken_fail() {
-  e2e_fail "port 60123 is taken on ${1:-this machine} (is Tessly running?): the program under test would" \
-    "refuse to start. Stop it, or run the tests as root, which gives each one a network namespace of its own."
+  e2e_fail "$(port_taken_text "${1:-}")"
 }
 
 # e2e_init PROGRAM_DIR BUILD_DIR
@@ -80,18 +79,12 @@ e2e_program_dir() {
 
 # e2e_wait_for CMD... : retries a command for up to 20 s.
 e2e_wait_for() {
-  local i
-  for i in $(seq 1 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
+  wait_seconds 20 "$@"
 }
 
-# e2e_window_id TITLE: the X window id of the viewable window titled exactly
-# TITLE (Qt also keeps a hidden client-leader window of the same name).
+# e2e_window_id TITLE: the viewable window titled exactly TITLE.
 e2e_window_id() {
-  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  window_id "$1"
 }
 
 # e2e_has_window TITLE: true while such a window is shown.
@@ -122,37 +115,19 @@ e2e_wait_for_log() {
   e2e_fail "no log file"
 }
 
-# e2e_close_window ID: the window manager's close (alt+F4), as a user does it.
-# The key goes to whichever window is active, and a window mapped a moment
-# earlier (the tile) may take the focus back after the activation: press only
-# once ID is the active window.
+# e2e_close_window ID: closes it as a user does (alt+F4).
 e2e_close_window() {
-  local i
-  for i in $(seq 1 50); do
-    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-    if [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; then
-      xdotool key --clearmodifiers alt+F4
-      return 0
-    fi
-    sleep 0.2
-  done
-  e2e_fail "window $1 never became active"
+  close_window "$1" || e2e_fail "window $1 never became active"
 }
 
 # e2e_ended PID: waits up to 10 s for the process to end.
 e2e_ended() {
-  local i
-  for i in $(seq 1 100); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
+  process_ended "$1" 10
 }
 
 # e2e_pixel X Y: "r,g,b" of the screen pixel at X,Y.
 e2e_pixel() {
-  import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null | tail -n 1 |
-    sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+  screen_pixel "$1" "$2"
 }
 
 # e2e_screenshot FILE

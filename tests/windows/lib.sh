@@ -3,7 +3,7 @@
 # Chinese characters and spaces, and its own virtual X display.
 # Source it: . "$(dirname "$0")/lib.sh"; then win_init "$@"; win_display [tray]; ...
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../support/private_network.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/desktop_test.sh"
 
 WIN_PIDS=()
 WINE=${WINE64:-/usr/lib/wine/wine64}
@@ -40,8 +40,7 @@ win_init() {
     flock "$WIN_PORT_LOCK"
     local holder
     if holder=$(port_holder); then
-      win_fail "port 60123 is taken on $holder (is Tessly running?): the program under test would refuse to" \
-        "start. Stop it, or run the tests as root, which gives each one a network namespace of its own."
+      win_fail "$(port_taken_text "$holder")"
     fi
   fi
   WIN_ZIP=${1:?usage: TEST ZIP}
@@ -132,17 +131,12 @@ win_logged() {
 
 # win_ended PID: waits up to 30 s for the process to end.
 win_ended() {
-  local i
-  for i in $(seq 1 300); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
+  process_ended "$1" 30
 }
 
 # win_window_id TITLE: the X window id of the viewable window named exactly TITLE.
 win_window_id() {
-  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  window_id "$1"
 }
 
 win_has_window() {
@@ -157,8 +151,7 @@ win_geometry() {
 
 # win_pixel X Y: "r,g,b" of the screen pixel at X,Y.
 win_pixel() {
-  import -window root -crop 1x1+$1+$2 -depth 8 txt:- 2>/dev/null | tail -n 1 |
-    sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+  screen_pixel "$1" "$2"
 }
 
 win_screenshot() {
@@ -189,16 +182,9 @@ win_private_mounts() {
   exec unshare -m -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
 }
 
-# win_wait_seconds N CMD...: retries a command until it succeeds, for at most N
-# seconds of wall time (win_wait_for counts tries, which a slow command such as
-# a screenshot stretches).
+# win_wait_seconds N CMD...: retries a command for at most N seconds.
 win_wait_seconds() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
-  done
+  wait_seconds "$@"
 }
 
 WIN_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -236,18 +222,7 @@ win_drag() {
   xdotool mouseup 1
 }
 
-# win_close_window ID: the window manager's close (alt+F4), as a user does it,
-# pressed only once ID is the active window (a window mapped a moment earlier,
-# such as the tile, may take the focus back after the activation).
+# win_close_window ID: closes it as a user does (alt+F4).
 win_close_window() {
-  local i
-  for i in $(seq 1 50); do
-    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-    if [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; then
-      xdotool key --clearmodifiers alt+F4
-      return 0
-    fi
-    sleep 0.2
-  done
-  win_fail "window $1 never became active"
+  close_window "$1" || win_fail "window $1 never became active"
 }
