@@ -50,9 +50,7 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     setWindowFlag(Qt::WindowStaysOnTopHint, topmost != 0);
     if (overrideredirect != 0) setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool);
 
-    const WorkArea area = primary_work_area();
-    work_width = area.right;
-    work_heigh = area.bottom;
+    measure_work_area({0, 0});
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         win_width = screen->size().width();
         win_heigth = screen->size().height();
@@ -67,6 +65,16 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
 }
 
 CustomWindow::~CustomWindow() = default;
+
+void CustomWindow::measure_work_area(QPoint pointer) {
+    const auto monitor = monitor_work_area({pointer.x(), pointer.y()});
+    if (!monitor) return;
+    const SnapBounds bounds = snap_bounds(*monitor);
+    work_left = bounds.left;
+    work_top = bounds.top;
+    work_width = bounds.right;
+    work_heigh = bounds.bottom;
+}
 
 void CustomWindow::set_position(const QString& position, CustomWindow* previous,
                                 std::optional<std::array<double, 4>> geometry) {
@@ -125,8 +133,11 @@ void CustomWindow::_on_move(QPoint global) {
 }
 
 void CustomWindow::_on_release(QPoint global, KeyValueStore* settings) {
+    // Measured now, where the pointer is: monitors come and go, and the
+    // window may have been carried to another one.
+    measure_work_area(global);
     const Point2 place = release_position({abs_x, abs_y}, {global.x() - root_x, global.y() - root_y}, width_, height_,
-                                          work_width, work_heigh, offset, auto_margin);
+                                          {work_left, work_top, work_width, work_heigh}, offset, auto_margin);
     // The place is stored before the window moves; a failed save is reported
     // and the move goes on.
     try {

@@ -56,7 +56,11 @@ public:
 
     CustomWindow* pre_window = nullptr;
 
-    int work_width = 0;  // right edge of the primary monitor's work area
+    // The snapping bounds: measured at construction on the monitor at (0, 0),
+    // then again at every release on the monitor under the pointer.
+    int work_left = 0;   // 0 on the primary monitor, else the monitor's left edge
+    int work_top = 0;    // likewise its top edge
+    int work_width = 0;  // right edge of the monitor's work area
     int work_heigh = 0;  // bottom edge of it
     int win_width = 0;   // screen size
     int win_heigth = 0;
@@ -73,6 +77,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Takes the bounds of the monitor under `pointer`; keeps the last ones
+    // when there is no screen to measure.
+    void measure_work_area(QPoint pointer);
     bool window_bindings_ = false;
 };
 

@@ -3,11 +3,11 @@
 // function so that it can be checked without a window.
 
 // One axis. `pos` is where the drag would leave the window's near edge, `size`
-// its extent, `bound` the far bound of the work area (the near bound is always
-// 0), `offset` the gap kept from an edge that was crossed. The tests are strict:
-// an edge that lands exactly on a bound stays. The far edge wins when both are
+// its extent, `near_bound` and `far_bound` the monitor's edges on that axis,
+// `offset` the gap kept from an edge that was crossed. The tests are strict: an
+// edge that lands exactly on a bound stays. The far edge wins when both are
 // crossed (a window wider than the work area).
-int snap_axis(int pos, int size, int bound, int offset);
+int snap_axis(int pos, int size, int near_bound, int far_bound, int offset);
 
 struct Point2 {
     int x = 0;
@@ -15,7 +15,18 @@ struct Point2 {
     bool operator==(const Point2&) const = default;
 };
 
+// The bounds a release is kept inside: on the primary monitor 0 and 0 on the
+// near sides, elsewhere that monitor's left and top edges; on the far sides
+// the work area's right and bottom edges.
+struct SnapBounds {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const SnapBounds&) const = default;
+};
+
 // The place of a released window: abs + delta, snapped on both axes
 // independently when auto_margin is on.
-Point2 release_position(Point2 abs, Point2 delta, int width, int height, int work_right, int work_bottom, int offset,
+Point2 release_position(Point2 abs, Point2 delta, int width, int height, const SnapBounds& bounds, int offset,
                         bool auto_margin);

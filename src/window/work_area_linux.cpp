@@ -1,11 +1,9 @@
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "window/work_area.h"
+#include "window/work_area_qt.h"
 
-WorkArea primary_work_area() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    const QRect r = screen->availableGeometry();
-    return {r.x() + r.width(), r.y() + r.height()};
+// The toolkit's screens are already in the pixels windows are placed in.
+std::optional<MonitorArea> monitor_work_area(Point2 pointer) {
+    const QScreen* screen = screen_for(pointer);
+    if (!screen) return std::nullopt;
+    return area_of(*screen);
 }

@@ -1,12 +1,28 @@
-#include <windows.h>
+#include "window/work_area_win.h"
 
-#include "window/work_area.h"
+namespace {
 
-WorkArea primary_work_area_physical() {
-    const POINT origin{0, 0};
-    HMONITOR monitor = MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
+NativeRect native(const RECT& r) {
+    return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom)};
+}
+
+}  // namespace
+
+MonitorCalls system_monitor_calls() {
+    return {[](POINT point, DWORD flags) { return MonitorFromPoint(point, flags); },
+            [](HMONITOR monitor, MONITORINFO* info) { return GetMonitorInfoW(monitor, info); }};
+}
+
+std::optional<NativeMonitor> monitor_at_physical(Point2 point, const MonitorCalls& calls) {
+    // Nearest: a pointer in the gap between two monitors still finds one.
+    HMONITOR monitor = calls.monitor_from_point(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST);
+    if (!monitor) return std::nullopt;
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(monitor, &info)) return {};
-    return {static_cast<int>(info.rcWork.right), static_cast<int>(info.rcWork.bottom)};
+    if (!calls.get_monitor_info(monitor, &info)) return std::nullopt;
+    return NativeMonitor{native(info.rcMonitor), native(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
+}
+
+std::optional<NativeMonitor> monitor_at_physical(Point2 point) {
+    return monitor_at_physical(point, system_monitor_calls());
 }

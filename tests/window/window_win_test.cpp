@@ -2,22 +2,98 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "window/composition_win.h"
-#include "window/work_area.h"
+#include "window/work_area_win.h"
 
 namespace {
 
-TEST(WorkAreaWin, IsThePrimaryMonitorsWorkRectangle) {
-    const WorkArea area = primary_work_area_physical();
-    // The same rectangle by a second route: the primary monitor's work area.
+TEST(WorkAreaWin, AsksForTheMonitorNearestToThePointAndReadsItsEdges) {
+    struct Seen {
+        POINT point{};
+        DWORD flags = 0;
+        HMONITOR asked = nullptr;
+        DWORD size = 0;
+    } seen;
+    const auto fake = reinterpret_cast<HMONITOR>(std::uintptr_t{0x1234});
+    struct Case {
+        const char* what;
+        Point2 point;
+        RECT monitor, work;
+        DWORD flags;
+        NativeMonitor want;
+    };
+    const Case cases[] = {
+        {"the primary, taskbar at the bottom",
+         {10, 10},
+         {0, 0, 1920, 1080},
+         {0, 0, 1920, 1040},
+         MONITORINFOF_PRIMARY,
+         {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true}},
+        {"one on the left, at negative x",
+         {-100, 500},
+         {-2560, -200, 0, 1240},
+         {-2560, -200, 0, 1200},
+         0,
+         {{-2560, -200, 0, 1240}, {-2560, -200, 0, 1200}, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MonitorCalls calls{[&](POINT p, DWORD flags) {
+                                     seen.point = p;
+                                     seen.flags = flags;
+                                     return fake;
+                                 },
+                                 [&](HMONITOR m, MONITORINFO* info) {
+                                     seen.asked = m;
+                                     seen.size = info->cbSize;
+                                     info->rcMonitor = c.monitor;
+                                     info->rcWork = c.work;
+                                     info->dwFlags = c.flags;
+                                     return TRUE;
+                                 }};
+        const auto got = monitor_at_physical(c.point, calls);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(seen.point.x, c.point.x);
+        EXPECT_EQ(seen.point.y, c.point.y);
+        EXPECT_EQ(seen.flags, static_cast<DWORD>(MONITOR_DEFAULTTONEAREST));
+        EXPECT_EQ(seen.asked, fake);
+        EXPECT_EQ(seen.size, sizeof(MONITORINFO));
+        const NativeRect m = got->monitor, w = got->work;
+        EXPECT_EQ((std::array{m.left, m.top, m.right, m.bottom}),
+                  (std::array{c.want.monitor.left, c.want.monitor.top, c.want.monitor.right, c.want.monitor.bottom}));
+        EXPECT_EQ((std::array{w.left, w.top, w.right, w.bottom}),
+                  (std::array{c.want.work.left, c.want.work.top, c.want.work.right, c.want.work.bottom}));
+        EXPECT_EQ(got->primary, c.want.primary);
+    }
+    // No monitor, or no information about it: nothing, not a made-up area.
+    EXPECT_FALSE(monitor_at_physical(
+        {0, 0}, {[](POINT, DWORD) { return HMONITOR{}; }, [](HMONITOR, MONITORINFO*) { return TRUE; }}));
+    EXPECT_FALSE(monitor_at_physical(
+        {0, 0}, {[&](POINT, DWORD) { return fake; }, [](HMONITOR, MONITORINFO*) { return FALSE; }}));
+}
+
+TEST(WorkAreaWin, TheRealCallsFindThePrimaryAndTheNearestMonitor) {
+    // The same rectangles by a second route: the primary's work area and size.
     RECT work{};
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
-    EXPECT_EQ(area.right, work.right);
-    EXPECT_EQ(area.bottom, work.bottom);
-    EXPECT_GT(area.right, 0);
-    EXPECT_GT(area.bottom, 0);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    // Wine shows one monitor here; a point far off every screen still finds
+    // it (asking for no fallback, MONITOR_DEFAULTTONULL, would find none).
+    for (const Point2 point : {Point2{0, 0}, Point2{width / 2, height / 2}, Point2{100000, -100000}}) {
+        SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+        const auto got = monitor_at_physical(point);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_TRUE(got->primary);
+        EXPECT_EQ((std::array{got->monitor.left, got->monitor.top, got->monitor.right, got->monitor.bottom}),
+                  (std::array{0, 0, width, height}));
+        EXPECT_EQ((std::array{got->work.left, got->work.top, got->work.right, got->work.bottom}),
+                  (std::array{static_cast<int>(work.left), static_cast<int>(work.top), static_cast<int>(work.right),
+                              static_cast<int>(work.bottom)}));
+    }
 }
 
 TEST(CompositionWin, HandsTheRecordToSetWindowCompositionAttribute) {
