@@ -28,6 +28,8 @@ if [ "${1:-all}" != run ]; then
     iproute2
     # a compositor, for the tile's see-through background
     xcompmgr
+    # xrandr: monitors laid out on one Xvfb screen (the tile on two monitors)
+    x11-xserver-utils
     # the Windows program and layer: cross-compiled with mingw-w64, run under
     # wine; zstd unpacks the Qt kit
     g++-mingw-w64-x86-64-posix wine wine64 zstd

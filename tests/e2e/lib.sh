@@ -43,11 +43,12 @@ e2e_init() {
 
 # e2e_display [tray]: a 1920x1080 Xvfb with openbox; with "tray" also trayer
 # (an XEmbed tray at the bottom right, which reserves a 24 px strip).
+# E2E_XVFB_SCREENS, when set, replaces Xvfb's screen arguments.
 e2e_display() {
   local n
   for n in $(seq 91 140); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n ${E2E_XVFB_SCREENS:--screen 0 1920x1080x24} -nolisten tcp >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     export DISPLAY=:$n
     local i
