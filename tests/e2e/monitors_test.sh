@@ -76,7 +76,7 @@ drag_to 1620 320
 expect_drop "dragged onto the second monitor" "1620 320"
 
 # Across the second monitor's right and bottom edges, the pointer on it.
-drag_to 2400 760
+drag_to 2400 740
 expect_drop "dropped across the second monitor's right and bottom edges" "$((2560 - 300 - offset)) $((800 - 84 - offset))"
 
 # Across its left edge (the tile reaches back onto the primary) with the

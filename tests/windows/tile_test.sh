@@ -4,7 +4,7 @@
 # screen snaps it back inside, 3 px from those edges, where its stored
 # tile_geometry says it is. Once at 100 % and once on a screen scaled to 150 %,
 # where the program counts in its own (device-independent) pixels and the X
-# window is half as large again.
+# window is half as large again. Then on two monitors side by side.
 . "$(dirname "$0")/lib.sh"
 win_init "$@"
 win_display
@@ -61,4 +61,56 @@ for case in "${cases[@]}"; do
   kill "$WIN_PID"
   win_ended "$WIN_PID" || win_fail "the program did not end"
 done
+
+# Two 1280x800 monitors side by side, at 100 %: one 2560x800 Xvfb screen that
+# RandR splits in two, which wine sees through Xinerama once told to leave
+# RandR alone (through RandR it would see one output). Each drag holds the
+# card 150, 42 from the tile's corner; the pointer at release picks the
+# monitor: onto the second one the tile stays; across that one's right and
+# bottom edges it is put back 3 px inside them; back across the primary's
+# right edge with the pointer on the primary it meets the primary's bound.
+echo "== two monitors"
+rm -f "$WIN_DIR/my_db.sqlite" "$WIN_DIR/my_setting.sqlite"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+win_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96
+win_reg_set 'HKCU\Software\Wine\X11 Driver' UseXRandR REG_SZ N
+wineserver -w
+for n in $(seq 191 240); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
+done
+Xvfb :$n -screen 0 2560x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+WIN_PIDS+=($!)
+export DISPLAY=:$n
+win_wait_for xdpyinfo || win_fail "no 2560x800 X server"
+openbox >/dev/null 2>&1 &
+WIN_PIDS+=($!)
+xrandr --setmonitor left 1280/339x800/212+0+0 screen >/dev/null || win_fail "cannot lay out the left monitor"
+xrandr --setmonitor right 1280/339x800/212+1280+0 none >/dev/null || win_fail "cannot lay out the right monitor"
+heads=$(xdpyinfo -ext XINERAMA | grep "head #" | tr -s ' ' | paste -sd,)
+[ "$heads" = " head #0: 1280x800 @ 0,0, head #1: 1280x800 @ 1280,0" ] || win_fail "monitors: $heads"
+wineserver -p </dev/null >/dev/null 2>&1
+"$WINE" wineboot </dev/null >/dev/null 2>&1 || true
+win_store_put "$WIN_DIR/my_db.sqlite" 期末考试 '["期末考试", "2031-01-10", "0", "#080808", "abcde", "white"]'
+win_start
+win_wait_for win_logged "show_all_tasks" || win_fail "two monitors: the tile never drew: $(cat "$WIN_OUT")"
+win_wait_for win_has_window TesslyTile || win_fail "two monitors: no tile"
+tile=$(win_window_id TesslyTile)
+win_wait_for tile_is "20 20 300 84" || win_fail "two monitors: the tile is $(win_geometry "$tile") on X"
+moves=(
+  # to X Y      lands at X Y   what
+  "1620 320     1620 320       onto the second monitor"
+  "2400 740     2257 713       across the second monitor's right and bottom edges"
+  "1100 300     977 300        back across the primary's right edge, pointer on the primary"
+)
+for move in "${moves[@]}"; do
+  read -r tx ty wx wy what <<<"$move"
+  read -r x y _ <<<"$(win_geometry "$tile")"
+  win_drag $((x + 150)) $((y + 42)) $((tx + 150)) $((ty + 42))
+  win_wait_for stored_is "[[300, 84, $wx, $wy]]" ||
+    win_fail "$what: stored tile_geometry $(stored_geometry), not (300, 84, $wx, $wy)"
+  win_wait_for tile_is "$wx $wy 300 84" || win_fail "$what: the tile is $(win_geometry "$tile") on X"
+done
+kill "$WIN_PID"
+win_ended "$WIN_PID" || win_fail "the program did not end"
 echo "PASS"
