@@ -226,6 +226,29 @@ TEST_F(StoreTest, DroppedHandlesLoseNoWrites) {
     EXPECT_EQ(store.count(), 20);
 }
 
+// The threads of this process, as the kernel lists them.
+int thread_count() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST_F(StoreTest, DroppedAndFailedHandlesEndTheirWorkers) {
+    const std::string not_db = dir.file("not_a_db.sqlite");
+    std::ofstream(not_db) << "this is a text file, certainly not a database, long enough to have a header";
+    const int before = thread_count();
+    for (int i = 0; i < 10; ++i) {
+        KeyValueStore store(db_path(), logger);
+        store.set("k", text("v"));
+        EXPECT_THROW(KeyValueStore(not_db, logger), StoreError);
+    }
+    // The workers end on their own, without anybody waiting for them.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (thread_count() > before && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(thread_count(), before);
+}
+
 TEST_F(StoreTest, OpenFailsWithAnErrorInsteadOfWaiting) {
     const std::string not_db = dir.file("not_a_db.sqlite");
     std::ofstream(not_db) << "this is a text file, certainly not a database, long enough to have a header";
