@@ -141,8 +141,8 @@ WindowOptions main_window_options(WindowOptions options) {
 
 // The tray thread's body: builds the icon and runs its loop until "退出".
 // It holds only the shared state, never the window itself.
-void run_tray(const std::shared_ptr<MainWindow::Shared>& shared, const std::string& icon,
-              const std::string& hover_text, std::unique_ptr<TrayBackend> backend = nullptr) {
+void run_tray(const std::shared_ptr<MainWindow::Shared>& shared, const std::string& icon, const std::string& hover_text,
+              std::unique_ptr<TrayBackend> backend = nullptr) {
     try {
         std::vector<MenuOption> options;
         options.push_back(MenuOption{
