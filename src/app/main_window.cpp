@@ -141,16 +141,19 @@ WindowOptions main_window_options(WindowOptions options) {
 
 // The tray thread's body: builds the icon and runs its loop until "退出".
 // It holds only the shared state, never the window itself.
-void run_tray(const std::shared_ptr<MainWindow::Shared>& shared, const std::string& icon,
-              const std::string& hover_text) {
+void run_tray(const std::shared_ptr<MainWindow::Shared>& shared, const std::string& icon, const std::string& hover_text,
+              std::unique_ptr<TrayBackend> backend = nullptr) {
     try {
         std::vector<MenuOption> options;
         options.push_back(MenuOption{
             "主页", "", std::function<void(SysTrayIcon&)>([shared](SysTrayIcon&) { show_through(shared); })});
-        SysTrayIcon tray(
-            icon, hover_text, std::move(options), [shared] { exit_through(shared); },
-            [shared] { show_through(shared); });
-        tray.activation();
+        auto on_quit = [shared] { exit_through(shared); };
+        auto show = [shared] { show_through(shared); };
+        std::unique_ptr<SysTrayIcon> tray =
+            backend ? std::make_unique<SysTrayIcon>(icon, hover_text, std::move(options), on_quit, show, "",
+                                                    std::move(backend))
+                    : std::make_unique<SysTrayIcon>(icon, hover_text, std::move(options), on_quit, show);
+        tray->activation();
     } catch (const std::exception& e) {
         std::cerr << "tray thread: " << e.what() << std::endl;
     }
@@ -209,7 +212,7 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     relay_ = new Relay(this, queue, 1000, [this](const std::string& message) { relay(message); });
 
     if (start_tray) {
-        std::thread(run_tray, shared_, icon, std::string("Tessly")).detach();
+        std::thread(run_tray, shared_, icon, std::string("Tessly"), nullptr).detach();
     }
     std::thread(&MainWindow::initialization, shared_).detach();
 }
@@ -276,7 +279,9 @@ void MainWindow::reset() {
     set_autostart(false, autostart_exe());
 }
 
-void MainWindow::backend(const std::string& hover_text) { run_tray(shared_, icon, hover_text); }
+void MainWindow::backend(const std::string& hover_text, std::unique_ptr<TrayBackend> tray) {
+    run_tray(shared_, icon, hover_text, std::move(tray));
+}
 
 std::string MainWindow::autostart_exe() const {
     return autostart_target(exe_dir_path, QCoreApplication::applicationFilePath().toStdString());

@@ -17,6 +17,7 @@
 #include "common/log.h"
 #include "common/relay_queue.h"
 #include "store/value.h"
+#include "tray/tray_backend.h"
 #include "window/custom_window.h"
 
 class CheckButton;
@@ -65,8 +66,9 @@ public:
     void close_();
     // Restores the defaults in both stores and removes the autostart entry.
     void reset();
-    // The tray thread's body.
-    void backend(const std::string& hover_text = "Tessly");
+    // The tray thread's body, on this platform's tray or on the given one
+    // (tests). Only the start reads the window: it may go while the loop runs.
+    void backend(const std::string& hover_text = "Tessly", std::unique_ptr<TrayBackend> tray = nullptr);
 
     // Home tab.
     QWidget* create_main_tab();

@@ -62,9 +62,11 @@ LocalTime make_local_time(int year, int month, int day, int hour, int minute, in
     return LocalTime{date} + hours{hour} + minutes{minute} + seconds{second} + microseconds{micro};
 }
 
-LocalTime local_now() {
+LocalTime local_now() { return local_time_at(std::chrono::system_clock::now()); }
+
+LocalTime local_time_at(std::chrono::system_clock::time_point instant) {
     using namespace std::chrono;
-    const auto since_epoch = floor<microseconds>(system_clock::now().time_since_epoch());
+    const auto since_epoch = floor<microseconds>(instant.time_since_epoch());
     const auto whole = floor<seconds>(since_epoch);
     const std::time_t t = static_cast<std::time_t>(whole.count());
     std::tm tm{};

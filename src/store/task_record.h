@@ -48,6 +48,8 @@ std::optional<Date> parse_date(std::string_view text);
 using LocalTime = std::chrono::local_time<std::chrono::microseconds>;
 using NowFn = std::function<LocalTime()>;
 LocalTime local_now();
+// The local wall-clock time at an instant, in the zone in force at the call.
+LocalTime local_time_at(std::chrono::system_clock::time_point instant);
 LocalTime make_local_time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int micro = 0);
 
 // Whole days from now to the date's midnight, floored.

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/check_button.h"
@@ -36,7 +38,9 @@
 #include "store/task_record.h"
 #include "support/temp_dir.h"
 #include "tile/tile.h"
+#include "tray/recording_backend.h"
 #include "tray/sys_tray_icon.h"
+#include "tray/win_messages.h"
 
 namespace {
 
@@ -553,6 +557,56 @@ TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
     bool version = false;
     for (auto* l : w.about_tab->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
     EXPECT_TRUE(version);
+}
+
+TEST_F(MainWindowTest, TheTrayThreadShowsTheWindowAndOutlivesItHarmlessly) {
+    MainWindow& w = start();
+    TrayRecord record;
+    auto backend = std::make_unique<RecordingBackend>(record, 0);
+    RecordingBackend* tray = backend.get();
+    std::atomic<bool> ended = false;
+    std::thread tray_thread([&w, &ended, b = std::move(backend)]() mutable {
+        w.backend("Tessly", std::move(b));
+        ended = true;
+    });
+    const unsigned home = FIRST_ID, quit = FIRST_ID + 1;
+
+    // "主页" and a left click bring the hidden window back.
+    struct Request {
+        const char* what;
+        unsigned message;
+        TrayWParam wparam;
+        TrayLParam lparam;
+    };
+    const Request shows[] = {
+        {"主页", WM_COMMAND, home, 0},
+        {"a left click", TRAY_CALLBACK_MESSAGE, 0, WM_LBUTTONUP},
+    };
+    for (const Request& r : shows) {
+        SCOPED_TRACE(r.what);
+        w.close_();
+        ASSERT_FALSE(w.isVisible());
+        tray->post_message(r.message, r.wparam, r.lparam);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 20000));
+    }
+
+    // The window goes; the tray's requests that come after it find nothing to
+    // show and nothing to close (a window of another kind stays open).
+    QWidget bystander;
+    bystander.show();
+    window.reset();
+    for (const Request& r : shows) tray->post_message(r.message, r.wparam, r.lparam);
+    testing::internal::CaptureStdout();
+    tray->post_message(WM_COMMAND, quit, 0);
+    const bool finished = QTest::qWaitFor([&] { return ended.load(); }, 20000);
+    testing::internal::GetCapturedStdout();
+    if (finished)
+        tray_thread.join();
+    else
+        tray_thread.detach();
+    ASSERT_TRUE(finished) << "the tray loop never ended";
+    EXPECT_TRUE(bystander.isVisible());
+    EXPECT_EQ(record.events.back(), "post_quit") << "the loop ended through 退出";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 TEST(Log, FileNameIsTheStartMinuteInTwelveDigits) {
     std::tm t{};
     t.tm_year = 2026 - 1900;
@@ -19,7 +21,8 @@ TEST(Log, FileNameIsTheStartMinuteInTwelveDigits) {
 }
 
 TEST(Log, RecordsFromSeveralThreadsNeverMixWithinALine) {
-    const std::string path = testing::TempDir() + "tessly-log-threads.log";
+    const TempDir dir;
+    const std::string path = dir.file("threads.log");
     {
         auto logger = make_file_logger(path);
         std::vector<std::thread> threads;
@@ -40,5 +43,4 @@ TEST(Log, RecordsFromSeveralThreadsNeverMixWithinALine) {
         ++lines;
     }
     EXPECT_EQ(lines, 8000);
-    std::remove(path.c_str());
 }

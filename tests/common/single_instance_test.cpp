@@ -9,14 +9,20 @@
 
 namespace {
 
-// A port of our own that nothing holds on either test address, so the test
-// never meets a running Tessly. Guards taken on it stay bound until the test
-// process ends, so every case takes a new one.
-int unused_port() {
+// Ports below the ephemeral ranges (32768-60999 on Linux, 49152-65535 on
+// Windows): the kernel never hands these to an outgoing connection, so one
+// found free stays free between the check and the test's own bind. Guards
+// taken stay bound until the test process ends, so every case takes a new one.
+int draw_port() {
     static const bool seeded = (std::srand(static_cast<unsigned>(std::time(nullptr))), true);
     (void)seeded;
+    return 20000 + std::rand() % 12000;
+}
+
+// A port that nothing holds on either test address at the moment.
+int unused_port() {
     for (;;) {
-        const int port = 40000 + std::rand() % 20000;
+        const int port = draw_port();
         const GuardBind a = bind_guard("127.0.0.1", port);
         const GuardBind b = bind_guard("127.0.1.1", port);
         release_guard(a.handle);

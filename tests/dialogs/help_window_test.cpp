@@ -2,13 +2,17 @@
 // it must refuse without losing what it shows.
 #include "dialogs/help_window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -148,14 +152,57 @@ TEST_F(HelpViewer, AFileOfSomeMegabytes) {
     w->close();
 }
 
-TEST_F(HelpViewer, AWindowClosedBeforeItsFileArrivesIsLeftAlone) {
-    const QString path = write("introduction.md", "text\n");
-    for (int i = 0; i < 5; ++i) {
-        QPointer<HelpWindow> w = open(path);
-        delete w.data();  // gone before the loader hands anything over
+TEST_F(HelpViewer, AWindowClosedWhileItsFileLoadsIsLeftAlone) {
+    // The file is a pipe, so the test decides when the loader may go on: it
+    // opens the pipe, hands over the path, then waits for the text. The window
+    // goes at one of those points; neither hand-over may reach it.
+    struct Case {
+        const char* what;
+        bool path_shown_first;
+    };
+    const Case cases[] = {
+        {"before the path is shown", false},
+        {"between the path and the document", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<HelpWindow> w = open(write("first.md", "first\n"));
+        ASSERT_TRUE(wait_until([&] { return w->HtmlView->toPlainText().trimmed() == "first"; }));
+        const std::string pipe = dir_.file("pipe.md");
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+        std::atomic<bool> done = false;
+        std::thread loader([w, pipe, &done] {
+            HelpWindow::init_file(w, QString::fromStdString(pipe));
+            done = true;
+        });
+        if (!c.path_shown_first) delete w.data();
+        // Writing only opens once the loader has opened the pipe for reading.
+        int fd = -1;
+        const bool opened = wait_until([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+        if (c.path_shown_first && opened) {
+            EXPECT_TRUE(wait_until([&] { return w->filename->text() == QString::fromStdString(pipe); }));
+            delete w.data();
+        }
+        if (opened) {
+            const std::string text = "second\n";
+            EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            ::close(fd);
+        }
+        // The loader ends having delivered nothing (a delivery to the dead
+        // window is a use after free, which the sanitizer build reports).
+        const bool finished = opened && wait_until([&] { return done.load(); });
+        if (finished)
+            loader.join();
+        else
+            loader.detach();
+        ASSERT_TRUE(opened) << "the loader never opened the file";
+        ASSERT_TRUE(finished) << "the loader never ended";
+        EXPECT_TRUE(w.isNull());
     }
-    QTest::qWait(300);  // the loaders finish and find no window
-    QPointer<HelpWindow> w = open(path);
+    // The viewer still works after all that.
+    QPointer<HelpWindow> w = open(write("introduction.md", "text\n"));
     ASSERT_TRUE(wait_until([&] { return w->HtmlView->toPlainText().trimmed() == "text"; }));
     w->close();
 }

@@ -130,11 +130,17 @@ HttpsFileServer::~HttpsFileServer() {
 
 std::string HttpsFileServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-void HttpsFileServer::serve(const std::string& body, int status, const std::string& content_type) {
-    std::ofstream out(www_.file("update.txt"), std::ios::binary | std::ios::trunc);
+void HttpsFileServer::serve(const std::string& body, int status, const std::string& content_type,
+                            const std::string& name) {
+    std::ofstream out(www_.file(name), std::ios::binary | std::ios::trunc);
     out << "HTTP/1.0 " << status << (status == 200 ? " OK" : " Not Found") << "\r\nContent-Type: " << content_type
         << "\r\n\r\n"
         << body;
+}
+
+void HttpsFileServer::redirect(const std::string& name, const std::string& to) {
+    std::ofstream out(www_.file(name), std::ios::binary | std::ios::trunc);
+    out << "HTTP/1.0 302 Found\r\nLocation: " << to << "\r\nContent-Length: 0\r\n\r\n";
 }
 
 SilentServer::SilentServer() : listener_(loopback_listener()), port_(bound_port(listener_)) {

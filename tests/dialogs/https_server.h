@@ -31,8 +31,12 @@ public:
     // "127.0.0.1:PORT"
     std::string host() const;
     int port() const { return port_; }
-    // The file the server answers /update.txt with, as status 200 or another.
-    void serve(const std::string& body, int status = 200, const std::string& content_type = "text/plain");
+    // The file the server answers /update.txt (or /<name>) with, as status 200
+    // or another.
+    void serve(const std::string& body, int status = 200, const std::string& content_type = "text/plain",
+               const std::string& name = "update.txt");
+    // Makes /<name> a redirect to the address `to`.
+    void redirect(const std::string& name, const std::string& to);
 
 private:
     TempDir www_;

@@ -20,6 +20,7 @@
 namespace {
 
 std::string read_file(const std::string& path) {
+    if (std::filesystem::is_directory(path)) return "";
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -83,6 +84,7 @@ TEST_F(UpdateCheck, ReadsTheFirstLineOfWhatTheServerSends) {
         int status;
         std::string want_message;
         std::string want_version;
+        const char* want_log = "";  // in the log of a failed check
     };
     const Case cases[] = {
         {"same version",
@@ -102,40 +104,43 @@ TEST_F(UpdateCheck, ReadsTheFirstLineOfWhatTheServerSends) {
          R"({"url": "https://example.org/download", "notes": ["a", 1], "version": "1.2"})"
          "\r\nnot json\n{}\n",
          200, kUpToDate, "1.2"},
-        {"404 with an HTML page", "<html><body><h1>404 Not Found</h1></body></html>\n", 404, kNetworkError, ""},
-        {"first line not JSON", "version=1.3\nurl=https://example.org/\n", 200, kNetworkError, ""},
+        {"404 with an HTML page", "<html><body><h1>404 Not Found</h1></body></html>\n", 404, kNetworkError, "",
+         "is not JSON"},
+        {"first line not JSON", "version=1.3\nurl=https://example.org/\n", 200, kNetworkError, "", "is not JSON"},
+        {"first line not UTF-8", "{\"version\": \"1.3 caf\xE9\", \"url\": \"https://example.org/download\"}\n", 200,
+         kNetworkError, "", "is not UTF-8"},
         {"byte-order mark",
          "\xEF\xBB\xBF"
          R"({"version": "1.3", "url": "https://example.org/download"})"
          "\n",
-         200, kNetworkError, ""},
+         200, kNetworkError, "", "byte-order mark"},
         {"no url",
          R"({"version": "1.3"})"
          "\n",
-         200, kNetworkError, ""},
+         200, kNetworkError, "", "has no key 'url'"},
         {"no version",
          R"({"url": "https://example.org/download"})"
          "\n",
-         200, kNetworkError, ""},
+         200, kNetworkError, "", "has no key 'version'"},
         {"object over two lines", "{\"version\": \"1.3\",\n \"url\": \"https://example.org/download\"}\n", 200,
-         kNetworkError, ""},
+         kNetworkError, "", "is not JSON"},
         {"a list, not an object",
          R"(["1.3", "https://example.org/download"])"
          "\n",
-         200, kNetworkError, ""},
+         200, kNetworkError, "", "is not a JSON object"},
         {"version not text",
          R"({"version": 1.3, "url": "https://example.org/download"})"
          "\n",
-         200, kNetworkError, ""},
+         200, kNetworkError, "", "'version' in update.txt is not text"},
         {"file: address",
          R"({"version": "1.3", "url": "file:///usr/bin/xterm"})"
          "\n",
-         200, kNetworkError, ""},
+         200, kNetworkError, "", "not an http or https address"},
         {"address without scheme",
          R"({"version": "1.3", "url": "example.org/download"})"
          "\n",
-         200, kNetworkError, ""},
-        {"empty body", "", 200, kNetworkError, ""},
+         200, kNetworkError, "", "not an http or https address"},
+        {"empty body", "", 200, kNetworkError, "", "is not JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,8 +150,8 @@ TEST_F(UpdateCheck, ReadsTheFirstLineOfWhatTheServerSends) {
         // The whole body is kept, whatever the status and whether it parses.
         EXPECT_EQ(out.update_txt, c.body);
         if (c.want_message == kNetworkError) {
-            EXPECT_NE(out.log.find(" - INFO: "), std::string::npos) << out.log;
-            EXPECT_NE(out.log.find("update check"), std::string::npos) << out.log;
+            EXPECT_NE(out.log.find(" - INFO: 检查更新失败: update check: "), std::string::npos) << out.log;
+            EXPECT_NE(out.log.find(c.want_log), std::string::npos) << out.log;
         } else {
             EXPECT_EQ(out.found.version, c.want_version);
             EXPECT_EQ(out.found.url, page);
@@ -161,17 +166,19 @@ TEST_F(UpdateCheck, TrustsOnlyTheProgramsOwnBundle) {
     struct Case {
         const char* what;
         std::string bundle;  // empty: no cacert.pem at all
+        const char* curl_says;
     };
     const Case cases[] = {
-        {"no cacert.pem", ""},
-        {"a certificate from another authority", pki_->other_ca_pem},
-        {"the system's bundle", "/etc/ssl/certs/ca-certificates.crt"},
+        {"no cacert.pem", "", "(curl error 77)"},  // CURLE_SSL_CACERT_BADFILE
+        {"a certificate from another authority", pki_->other_ca_pem,
+         "(curl error 60)"},  // CURLE_PEER_FAILED_VERIFICATION
+        {"the system's bundle", "/etc/ssl/certs/ca-certificates.crt", "(curl error 60)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(program_.file("cacert.pem"));
         if (!c.bundle.empty()) {
-            if (!std::filesystem::exists(c.bundle)) continue;
+            ASSERT_TRUE(std::filesystem::exists(c.bundle)) << c.bundle << " is missing (package ca-certificates)";
             copy_file(c.bundle, program_.file("cacert.pem"));
         }
         // A stale file from an earlier check is emptied before the request.
@@ -179,7 +186,8 @@ TEST_F(UpdateCheck, TrustsOnlyTheProgramsOwnBundle) {
         const Outcome out = check(server_->host());
         EXPECT_EQ(out.messages, std::vector<std::string>{kNetworkError});
         EXPECT_EQ(out.update_txt, "");
-        EXPECT_NE(out.log.find(" - INFO: "), std::string::npos);
+        EXPECT_NE(out.log.find(" - INFO: 检查更新失败: update check: GET "), std::string::npos) << out.log;
+        EXPECT_NE(out.log.find(c.curl_says), std::string::npos) << out.log;
     }
 }
 
@@ -193,25 +201,45 @@ TEST_F(UpdateCheck, KeepsAtMostOneMebibyteAndNothingOfAFailedDownload) {
         std::string headers;  // after the content type
         std::string want_message;
         std::string want_stored;
+        const char* want_log = "";  // in the log of a failed check
+        int redirects = 0;          // before the body
+        const char* redirect_scheme = "https";
+        bool update_txt_is_a_folder = false;
     };
     const Case cases[] = {
         {"exactly 1 MiB", mebibyte, "", kUpdateNeeded, mebibyte},
         {"a byte more, length announced", mebibyte + "x", "\r\nContent-Length: " + std::to_string(mebibyte.size() + 1),
-         kNetworkError, ""},
-        {"a byte more, length not announced", mebibyte + "x", "", kNetworkError, ""},
-        {"cut off before the announced length", line, "\r\nContent-Length: 100000", kNetworkError, ""},
+         kNetworkError, "", "(curl error 63)"},  // CURLE_FILESIZE_EXCEEDED
+        {"a byte more, length not announced", mebibyte + "x", "", kNetworkError, "", "(curl error 23)"},  // write error
+        {"cut off before the announced length", line, "\r\nContent-Length: 100000", kNetworkError, "",
+         "(curl error 18)"},  // CURLE_PARTIAL_FILE
+        {"five redirects: followed", line, "", kUpdateNeeded, line, "", 5},
+        {"six redirects: too many", line, "", kNetworkError, "", "(curl error 47)", 6},    // CURLE_TOO_MANY_REDIRECTS
+        {"a redirect to http", line, "", kNetworkError, "", "(curl error 1)", 1, "http"},  // unsupported protocol
+        {"update.txt cannot be written", line, "", kNetworkError, "", "cannot write", 0, "https", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::ofstream(program_.file("update.txt")) << "old";
-        server_->serve(c.body, 200, "text/plain" + c.headers);
+        std::filesystem::remove_all(program_.file("update.txt"));
+        if (c.update_txt_is_a_folder)
+            std::filesystem::create_directory(program_.file("update.txt"));
+        else
+            std::ofstream(program_.file("update.txt")) << "old";
+        // /update.txt -> /hop1 -> ... -> /body
+        for (int i = 0; i < c.redirects; ++i)
+            server_->redirect(i == 0 ? "update.txt" : "hop" + std::to_string(i),
+                              std::string(c.redirect_scheme) + "://" + server_->host() + "/" +
+                                  (i + 1 == c.redirects ? "body" : "hop" + std::to_string(i + 1)));
+        server_->serve(c.body, 200, "text/plain" + c.headers, c.redirects ? "body" : "update.txt");
         const Outcome out = check(server_->host());
         EXPECT_EQ(out.messages, std::vector<std::string>{c.want_message});
         EXPECT_EQ(out.update_txt.size(), c.want_stored.size());
         EXPECT_TRUE(out.update_txt == c.want_stored);
         if (c.want_message == kNetworkError) {
-            EXPECT_NE(out.log.find(" - INFO: "), std::string::npos);
+            EXPECT_NE(out.log.find(" - INFO: 检查更新失败: update check: "), std::string::npos) << out.log;
+            EXPECT_NE(out.log.find(c.want_log), std::string::npos) << out.log;
         }
+        EXPECT_EQ(std::filesystem::is_directory(program_.file("update.txt")), c.update_txt_is_a_folder);
     }
 }
 

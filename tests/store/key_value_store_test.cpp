@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -224,6 +225,38 @@ TEST_F(StoreTest, DroppedHandlesLoseNoWrites) {
     }
     KeyValueStore store(db_path(), logger);
     EXPECT_EQ(store.count(), 20);
+}
+
+// The ids of this process's threads, as the kernel lists them.
+std::set<std::string> thread_ids() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// The threads running now that were not running at `before` (those of earlier
+// tests may still be ending meanwhile).
+std::size_t new_threads(const std::set<std::string>& before) {
+    std::size_t n = 0;
+    for (const std::string& id : thread_ids()) n += !before.contains(id);
+    return n;
+}
+
+TEST_F(StoreTest, DroppedAndFailedHandlesEndTheirWorkers) {
+    const std::string not_db = dir.file("not_a_db.sqlite");
+    std::ofstream(not_db) << "this is a text file, certainly not a database, long enough to have a header";
+    const std::set<std::string> before = thread_ids();
+    for (int i = 0; i < 10; ++i) {
+        KeyValueStore store(db_path(), logger);
+        store.set("k", text("v"));
+        EXPECT_THROW(KeyValueStore(not_db, logger), StoreError);
+    }
+    // The workers end on their own, without anybody waiting for them.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (new_threads(before) > 0 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(new_threads(before), 0u);
 }
 
 TEST_F(StoreTest, OpenFailsWithAnErrorInsteadOfWaiting) {

@@ -113,14 +113,30 @@ TEST(DayCount, LocalNowFollowsAZoneChangedWhileRunning) {
     EXPECT_EQ(day_count(target, east), day_count(target, west) - 1);
 }
 
-TEST(DayCount, LocalNowIsTodayOrCloseToIt) {
-    // Only a sanity check of the platform call: a plausible date and a time of
-    // day within the day.
-    const LocalTime now = local_now();
-    const auto day = std::chrono::floor<std::chrono::days>(now);
-    const std::chrono::year_month_day ymd{day};
-    EXPECT_GE(static_cast<int>(ymd.year()), 2023);
-    EXPECT_LT(now - day, std::chrono::days{1});
+TEST(DayCount, LocalTimeIsTheWallClockOfTheZoneAtTheInstant) {
+    // 2024-03-01 10:30:15.25 UTC, seen from zones on both sides of UTC, one of
+    // them a half hour off and two of them on another date.
+    using namespace std::chrono;
+    const auto instant = sys_days{2024y / 3 / 1} + hours{10} + minutes{30} + seconds{15} + milliseconds{250};
+    struct Case {
+        const char* zone;
+        LocalTime want;
+    };
+    const Case cases[] = {
+        {"UTC0", make_local_time(2024, 3, 1, 10, 30, 15, 250000)},
+        {"AAA12", make_local_time(2024, 2, 29, 22, 30, 15, 250000)},
+        {"BBB-5:30", make_local_time(2024, 3, 1, 16, 0, 15, 250000)},
+        {"CCC-14", make_local_time(2024, 3, 2, 0, 30, 15, 250000)},
+    };
+    const char* before = std::getenv("TZ");
+    const std::string saved = before ? before : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        set_zone(c.zone);
+        EXPECT_EQ(local_time_at(instant), c.want);
+    }
+    set_zone(before ? saved.c_str() : nullptr);
+    local_now();  // the zone of the rest of the run
 }
 
 TEST(DisplayCount, AddsOneInNormalModeOnly) {

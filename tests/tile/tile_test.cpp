@@ -93,6 +93,48 @@ TEST_F(TileTest, UnderAcrylicADragShowsGreyWithoutTheEffect) {
     testing::internal::GetCapturedStdout();
 }
 
+// Writes down which native window each effect is handed to.
+class WindowsSeen : public CompositionBackend {
+public:
+    explicit WindowsSeen(std::vector<std::pair<NativeWindow, std::uint32_t>>* seen) : seen_(seen) {}
+    void apply(NativeWindow window, const WINDOWCOMPOSITIONATTRIBDATA& data) override {
+        seen_->emplace_back(window, data.Data->AccentState);
+    }
+
+private:
+    std::vector<std::pair<NativeWindow, std::uint32_t>>* seen_;
+};
+
+// QWidget::destroy, which is protected: lets the native window go as a
+// platform may when a window flag changes.
+struct NativeWindowDropper : QWidget {
+    using QWidget::destroy;
+};
+
+TEST_F(TileTest, AfterATopmostChangeTheEffectIsOnTheTilesNativeWindow) {
+    for (const char* theme : {"Acrylic", "Aero"}) {
+        SCOPED_TRACE(theme);
+        write_setting(*settings, key::tile_theme_name, std::string(theme));
+        auto tile = make_tile();
+        std::vector<std::pair<NativeWindow, std::uint32_t>> seen;
+        tile->window_effect = std::make_unique<WindowEffect>(std::make_unique<WindowsSeen>(&seen));
+        const std::uint32_t state = theme == std::string("Acrylic") ? 4u : 3u;
+        for (const char* message : {"cancel_window_top", "set_window_top"}) {
+            SCOPED_TRACE(message);
+            const NativeWindow before = tile->winId();
+            void (QWidget::*destroy)(bool, bool) = &NativeWindowDropper::destroy;
+            (tile.get()->*destroy)(true, true);
+            seen.clear();
+            tile->queue->post(message);
+            tile->run_relay_now();
+            const NativeWindow now = tile->winId();
+            ASSERT_NE(now, before) << "a new native window";
+            EXPECT_EQ(tile->hwnd, now);
+            EXPECT_EQ(seen, (std::vector<std::pair<NativeWindow, std::uint32_t>>{{now, state}}));
+        }
+    }
+}
+
 TEST_F(TileTest, ThemeAndTransparencyFromTheStore) {
     write_setting(*settings, key::tile_transparent, std::int64_t{1});
     auto tile = make_tile();
@@ -164,6 +206,12 @@ TEST_F(TileTest, ATileOnNoWorkAreaAtStartIsBroughtBackAndStored) {
          {300, 948, 20, -151},
          {20, area.top(), 300, 84},
          {300, 84, 20, area.top()}},
+        // Beyond what a window can take, the place is held at a million pixels
+        // out (up and to the right), not wrapped to wherever the cast lands.
+        {"a damaged store, trillions of pixels out: into the top right corner",
+         {300, 156, 5'000'000'000'000, -5'000'000'000'000},
+         {area.right() + 1 - 300, area.top(), 300, 84},
+         {300, 156, area.right() + 1 - 300, area.top()}},
     };
     store("one", "2024-03-12", "aaaaa");
     for (const Case& c : cases) {
@@ -283,9 +331,12 @@ TEST_F(TileTest, CountsAreRecomputedWhenTheDateChanges) {
     tile->tasks->show_all();
     EXPECT_EQ(texts(*tile).at(2), "1天");
 
+    // The same day: no recount, which would put "0" back in place of this.
+    store("tomorrow", "2024-03-11", "aaaaa", "7");
     clock.t = make_local_time(2024, 3, 10, 23, 59, 59);
-    tile->midnight_watch->check();  // same day: nothing
-    EXPECT_EQ(TaskRecord::from_value(db->get("tomorrow"))->count, "0");
+    tile->midnight_watch->check();
+    EXPECT_EQ(TaskRecord::from_value(db->get("tomorrow"))->count, "7");
+    EXPECT_EQ(texts(*tile).at(2), "1天");
 
     clock.t = make_local_time(2024, 3, 11, 0, 0, 1);
     tile->midnight_watch->check();
