@@ -39,11 +39,13 @@ e2e_init() {
 
 # e2e_display [tray]: a 1920x1080 Xvfb with openbox; with "tray" also trayer
 # (an XEmbed tray at the bottom right, which reserves a 24 px strip).
+# -noreset: a server that resets when its last client (the probe) leaves turns
+# away the window manager connecting at that moment.
 e2e_display() {
   local n up=
   for n in $(seq 91 140); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     export DISPLAY=:$n
     xvfb_up "$n" "${E2E_PIDS[-1]}" && up=1 && break

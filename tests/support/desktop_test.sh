@@ -110,7 +110,7 @@ end_processes() {
 xvfb_up() {
   local end=$((SECONDS + 10))
   while kill -0 "$2" 2>/dev/null; do
-    [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ] && DISPLAY=:$1 xdpyinfo >/dev/null 2>&1 && return 0
+    [ "$({ tr -d ' \n' <"/tmp/.X$1-lock"; } 2>/dev/null)" = "$2" ] && DISPLAY=:$1 xdpyinfo >/dev/null 2>&1 && return 0
     [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.1
   done
