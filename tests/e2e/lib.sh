@@ -108,9 +108,10 @@ e2e_wait_for_log() {
   done
 }
 
-# e2e_close_window ID: closes it as a user does (alt+F4).
+# e2e_close_window ID: asks the window manager to close it, as the title bar's
+# close button does.
 e2e_close_window() {
-  close_window "$1" || e2e_fail "window $1 never became active"
+  close_window "$1" || e2e_fail "could not ask the window manager to close window $1"
 }
 
 # e2e_ended PID: waits up to 10 s for the process to end.

@@ -156,21 +156,43 @@ window_id() {
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
-# close_window ID: the window manager's close (alt+F4), as a user does it. The
-# key goes to whichever window is active, and a window mapped a moment earlier
-# (the tile) may take the focus back after the activation: press only once ID
-# is the active window. Fails when it has not become active within 20 s.
+# close_window ID: asks the window manager to close the window, as its title
+# bar's close button or a taskbar does (_NET_CLOSE_WINDOW; the manager sends
+# the program WM_DELETE_WINDOW). Not alt+F4: the key goes to whichever window
+# has the focus at that moment, and xdotool's typing changes the keyboard map,
+# upon which openbox grabs its keys anew: a key pressed meanwhile reaches the
+# program instead, and nothing closes.
 close_window() {
-  local end=$((SECONDS + 20))
-  while [ "$SECONDS" -lt "$end" ]; do
-    timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-    if [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; then
-      xdotool key --clearmodifiers alt+F4
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
+  python3 - "$1" <<'PY'
+import ctypes as c, sys
+x = c.cdll.LoadLibrary("libX11.so.6")
+class ClientMessage(c.Structure):
+    _fields_ = [("type", c.c_int), ("serial", c.c_ulong), ("send_event", c.c_int), ("display", c.c_void_p),
+                ("window", c.c_ulong), ("message_type", c.c_ulong), ("format", c.c_int), ("l", c.c_long * 5)]
+class Event(c.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", c.c_long * 24)]
+x.XOpenDisplay.argtypes = [c.c_char_p]
+x.XOpenDisplay.restype = c.c_void_p
+x.XDefaultRootWindow.argtypes = [c.c_void_p]
+x.XDefaultRootWindow.restype = c.c_ulong
+x.XInternAtom.argtypes = [c.c_void_p, c.c_char_p, c.c_int]
+x.XInternAtom.restype = c.c_ulong
+x.XSendEvent.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_long, c.c_void_p]
+x.XCloseDisplay.argtypes = [c.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1], 0)
+e.xclient.message_type = x.XInternAtom(d, b"_NET_CLOSE_WINDOW", 0)
+e.xclient.format = 32
+e.xclient.l[1] = 2  # from a pager: the user's own request
+# SubstructureRedirectMask | SubstructureNotifyMask
+sent = x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 20) | (1 << 19), c.byref(e))
+x.XCloseDisplay(d)
+sys.exit(0 if sent else 1)
+PY
 }
 
 # screen_pixel X Y: "r,g,b" of the screen pixel at X,Y.

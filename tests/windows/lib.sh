@@ -241,7 +241,8 @@ win_drag() {
   pointer_drag "$@"
 }
 
-# win_close_window ID: closes it as a user does (alt+F4).
+# win_close_window ID: asks the window manager to close it, as the title bar's
+# close button does.
 win_close_window() {
-  close_window "$1" || win_fail "window $1 never became active"
+  close_window "$1" || win_fail "could not ask the window manager to close window $1"
 }
