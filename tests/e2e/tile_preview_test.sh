@@ -156,7 +156,8 @@ PY
 xprop -root _NET_SUPPORTED | grep -q "_NET_WM_STATE.*_KDE_NET_WM_BLUR_BEHIND_REGION" || e2e_fail "root list: $(xprop -root _NET_SUPPORTED)"
 start_tile
 wid=$(e2e_window_id TesslyTile)
-xprop -id "$wid" _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q "CARDINAL" || e2e_fail "no blur property under Acrylic"
+e2e_wait_for sh -c "xprop -id $wid _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q CARDINAL" ||
+  e2e_fail "no blur property under Acrylic"
 xdotool mousemove 400 262 mousedown 1
 e2e_wait_for sh -c "xprop -id $wid _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q 'not found'" ||
   e2e_fail "blur property kept during a press"
