@@ -11,11 +11,7 @@ e2e_fail() {
 }
 
 e2e_cleanup() {
-  local pid
-  for pid in "${E2E_PIDS[@]:-}"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
+  end_processes 10 "${E2E_PIDS[@]:-}"
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
 }
 
@@ -44,29 +40,27 @@ e2e_init() {
 # e2e_display [tray]: a 1920x1080 Xvfb with openbox; with "tray" also trayer
 # (an XEmbed tray at the bottom right, which reserves a 24 px strip).
 # E2E_XVFB_SCREENS, when set, replaces Xvfb's screen arguments.
+# -noreset: a server that resets when its last client (the probe) leaves turns
+# away the window manager connecting at that moment.
 e2e_display() {
-  local n
+  local n up=
   for n in $(seq 91 140); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n ${E2E_XVFB_SCREENS:--screen 0 1920x1080x24} -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n ${E2E_XVFB_SCREENS:--screen 0 1920x1080x24} -nolisten tcp -noreset >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     export DISPLAY=:$n
-    local i
-    for i in $(seq 1 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    xdpyinfo >/dev/null 2>&1 && break
+    xvfb_up "$n" "${E2E_PIDS[-1]}" && up=1 && break
   done
-  xdpyinfo >/dev/null 2>&1 || e2e_fail "no X server"
-  openbox >/dev/null 2>&1 &
+  [ -n "$up" ] || e2e_fail "no X server"
+  openbox >"$E2E_TMP/openbox.txt" 2>&1 &
   E2E_PIDS+=($!)
-  sleep 0.5
+  wait_seconds 20 wm_running ||
+    e2e_fail "openbox did not come up within 20 s on $DISPLAY: $(kill -0 "${E2E_PIDS[-1]}" 2>/dev/null || echo "it ended; ")$(cat "$E2E_TMP/openbox.txt")"
   if [ "${1:-}" = tray ]; then
     trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 \
       --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
     E2E_PIDS+=($!)
-    sleep 0.5
+    wait_seconds 20 tray_running || e2e_fail "trayer did not come up within 20 s"
   fi
 }
 
@@ -107,23 +101,43 @@ e2e_has_log() {
 # refused because the port is taken (its standard output OUT says so) is
 # reported as that, not as a missing log.
 e2e_wait_for_log() {
-  local i
-  for i in $(seq 1 200); do
-    e2e_has_log && return 0
+  local end=$((SECONDS + 20))
+  until e2e_has_log; do
     grep -q "程序已经在运行了" "$1" 2>/dev/null && e2e_port_taken_fail
+    [ "$SECONDS" -lt "$end" ] || e2e_fail "no log file within 20 s"
     sleep 0.1
   done
-  e2e_fail "no log file"
 }
 
-# e2e_close_window ID: closes it as a user does (alt+F4).
+# e2e_close_window ID: asks the window manager to close it, as the title bar's
+# close button does.
 e2e_close_window() {
-  close_window "$1" || e2e_fail "window $1 never became active"
+  close_window "$1" || e2e_fail "could not ask the window manager to close window $1"
 }
 
 # e2e_ended PID: waits up to 10 s for the process to end.
 e2e_ended() {
   process_ended "$1" 10
+}
+
+E2E_END_SECONDS=20
+
+# e2e_expect_end PID WHAT: waits for a child process to end and sets
+# E2E_STATUS to its exit status; one still running after E2E_END_SECONDS is
+# killed and the test fails with "WHAT: the process did not end within N s".
+e2e_expect_end() {
+  ended_status "$1" "$E2E_END_SECONDS" || e2e_fail "$2: the process did not end within $E2E_END_SECONDS s"
+  E2E_STATUS=$ENDED_STATUS
+}
+
+# e2e_run_within N WHAT CMD...: runs a command that must end by itself within
+# N seconds (its status is returned); a hang fails the test as such.
+e2e_run_within() {
+  local n=$1 what=$2 status=0
+  shift 2
+  run_within "$n" "$@" || status=$?
+  [ "$status" -ne 124 ] || e2e_fail "$what did not end within $n s"
+  return "$status"
 }
 
 # e2e_pixel X Y: "r,g,b" of the screen pixel at X,Y.

@@ -46,18 +46,13 @@ start_tile() { # EXPECTED "X Y W H" once the card is drawn
 }
 stop_tile() {
   kill "$pid"
-  wait "$pid" 2>/dev/null || true
+  e2e_expect_end "$pid" "the tile preview, stopped"
   : >"$dir/logs/tile-preview.log"
 }
 drag_to() { # X Y: the tile, held 150, 42 from its corner, dropped at X, Y
-  local x y w h i x0 y0
+  local x y w h
   read -r x y w h <<<"$(geometry)"
-  x0=$((x + 150)) y0=$((y + 42))
-  xdotool mousemove $x0 $y0 mousedown 1
-  for i in $(seq 1 10); do
-    xdotool mousemove $((x0 + ($1 - x) * i / 10)) $((y0 + ($2 - y) * i / 10))
-  done
-  xdotool mouseup 1
+  pointer_drag $((x + 150)) $((y + 42)) $(($1 + 150)) $(($2 + 42))
 }
 expect_drop() { # what "X Y" of the tile after the drop, stored and shown
   e2e_wait_for test "$(stored)" = "[[300, 84, ${2% *}, ${2#* }]]" ||

@@ -30,35 +30,37 @@ grep -q -- "- INFO: \[('tile_theme_name', \['Acrylic'\]), ('tile_geometry', \[(3
 e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
 e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile window"
 
-# A second start is refused and leaves no trace.
-logs_before=$(ls "$E2E_DIR"/logs | wc -l)
-set +e
-second=$("$E2E_DIR/Tessly" 2>/dev/null)
-status=$?
-set -e
+# A second start is refused and leaves no trace: no new file in the log
+# folder, and the running instance's log (a start in the same minute would
+# open the same name anew) keeps every byte.
+logs_before=$(ls "$E2E_DIR"/logs)
+cp "$log" "$E2E_TMP/log-before"
+status=0
+e2e_run_within 20 "the refused second start" "$E2E_DIR/Tessly" >"$E2E_TMP/second.txt" 2>/dev/null || status=$?
 [ "$status" -eq 0 ] || e2e_fail "second start exited with $status"
-[ "$second" = "程序已经在运行了" ] || e2e_fail "second start printed: $second"
-[ "$(ls "$E2E_DIR"/logs | wc -l)" -eq "$logs_before" ] || e2e_fail "second start wrote a log"
+[ "$(cat "$E2E_TMP/second.txt")" = "程序已经在运行了" ] || e2e_fail "second start printed: $(cat "$E2E_TMP/second.txt")"
+[ "$(ls "$E2E_DIR"/logs)" = "$logs_before" ] || e2e_fail "second start wrote a log: $(ls "$E2E_DIR"/logs)"
+cmp -s "$E2E_TMP/log-before" "$log" ||
+  e2e_fail "the second start changed the running instance's log ($(stat -c %s "$E2E_TMP/log-before") bytes before, $(stat -c %s "$log") after)"
 kill -0 $pid || e2e_fail "the first instance went away"
 
 [ -n "${TESSLY_E2E_SCREENSHOT:-}" ] && e2e_screenshot "$TESSLY_E2E_SCREENSHOT"
 
 # No tray here: the close button ends the program through exit.
 e2e_close_window "$(e2e_window_id Tessly)"
-e2e_ended $pid || e2e_fail "closing the main window without a tray did not end the program"
-wait $pid || e2e_fail "exit status $?"
+e2e_expect_end $pid "closing the main window without a tray"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after closing the main window"
 [ "$(grep -c -- "- INFO: 后台退出$" "$log")" -eq 1 ] || e2e_fail "后台退出 not logged once"
 
 # The next start is not a first run; SIGTERM ends it cleanly through exit.
-sleep 1.1  # a new minute is not needed, but the previous process must be gone
 "$E2E_DIR/Tessly" >"$out" 2>/dev/null &
 pid=$!
 E2E_PIDS+=($pid)
 e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile on the second run"
 log=$(ls -t "$E2E_DIR"/logs/*.log | head -n 1)
 kill -TERM $pid
-e2e_ended $pid || e2e_fail "SIGTERM did not end the program"
-wait $pid || e2e_fail "exit status after SIGTERM $?"
+e2e_expect_end $pid "SIGTERM"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status after SIGTERM $E2E_STATUS"
 grep -q -- "- INFO: 后台退出$" "$log" || e2e_fail "SIGTERM did not go through exit"
 grep -q "第一次运行" "$log" && e2e_fail "the second start was taken for a first run"
 
@@ -72,11 +74,7 @@ e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile on the third run"
 log=$(ls -t "$E2E_DIR"/logs/*.log | head -n 1)
 kill -TERM $pid
 kill -INT $pid
-e2e_ended $pid || e2e_fail "two signals did not end the program"
-set +e
-wait $pid
-status=$?
-set -e
-[ "$status" -eq 1 ] || e2e_fail "the second signal did not cut the ending short: exit status $status"
+e2e_expect_end $pid "SIGTERM and SIGINT together"
+[ "$E2E_STATUS" -eq 1 ] || e2e_fail "the second signal did not cut the ending short: exit status $E2E_STATUS"
 [ "$(grep -c -- "- INFO: 后台退出$" "$log")" -eq 1 ] || e2e_fail "后台退出 not logged once: $(cat "$log")"
 echo "program_test: ok"

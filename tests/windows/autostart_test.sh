@@ -67,12 +67,8 @@ win_wait_for win_has_window 恢复默认 || win_fail "恢复默认 opened no con
 ask=$(win_window_id 恢复默认)
 read -r _ _ aw ah <<<"$(win_geometry "$ask")"
 xdotool mousemove --window "$ask" $((aw * 28 / 100)) $((ah * 3 / 4)) click 1
-win_ended "$WIN_PID" || win_fail "restoring the defaults did not end the program"
-set +e
-wait "$WIN_PID"
-status=$?
-set -e
-[ "$status" -eq 0 ] || win_fail "exit status $status after restoring the defaults"
+win_expect_end "$WIN_PID" "restoring the defaults"
+[ "$WIN_STATUS" -eq 0 ] || win_fail "exit status $WIN_STATUS after restoring the defaults"
 value_is_absent || win_fail "the Run value outlived 恢复默认: $(run_value)"
 setting_is auto_run "[0]" || win_fail "auto_run is $(setting auto_run) after 恢复默认, not [0]"
 echo "PASS"

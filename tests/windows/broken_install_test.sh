@@ -70,12 +70,9 @@ for row in "${cases[@]}"; do
   [ "$w $h" != "499 466" ] || win_fail "$name: the main window came up"
   kill -0 "$WIN_PID" 2>/dev/null || win_fail "$name: the program ended without waiting for the box"
   [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "${TESSLY_WIN_SCREENSHOT%.png}-$name.png"
-  xdotool windowactivate --sync "$box" key Return
-  win_ended "$WIN_PID" || win_fail "$name: the program did not end after the box"
-  set +e
-  wait "$WIN_PID"
-  status=$?
-  set -e
+  timeout 20 xdotool windowactivate --sync "$box" key Return || win_fail "$name: the box did not take the keyboard"
+  win_expect_end "$WIN_PID" "$name: Return on the box"
+  status=$WIN_STATUS
   case $want_status in
     nonzero) [ "$status" -ne 0 ] || win_fail "$name: exit status 0" ;;
     *) [ "$status" -eq "$want_status" ] || win_fail "$name: exit status $status, not $want_status" ;;

@@ -48,14 +48,13 @@ lin_run() {
   win_wait_for win_has_window TesslyTile || win_fail "no Linux tile"
   LIN_TILE=$(win_geometry "$(win_window_id TesslyTile)")
   kill -TERM "$pid"
-  win_ended "$pid" || win_fail "the Linux program did not end"
-  wait "$pid" || win_fail "the Linux program ended with status $?"
+  win_expect_end "$pid" "the Linux program after SIGTERM"
+  [ "$WIN_STATUS" -eq 0 ] || win_fail "the Linux program ended with status $WIN_STATUS"
 }
 # win_stop: ends Tessly.exe (the stores commit every write: nothing is lost).
 win_stop() {
   kill -TERM "$WIN_PID" 2>/dev/null || true
-  win_ended "$WIN_PID" || win_fail "Tessly.exe did not end"
-  wait "$WIN_PID" 2>/dev/null || true
+  win_expect_end "$WIN_PID" "Tessly.exe after SIGTERM"
 }
 # rowids FILE: the rowids of the store's rows, in store order.
 rowids() {

@@ -28,14 +28,17 @@ read -r x y w h <<<"$(win_geometry "$(win_window_id TesslyTile)")"
 [ "$x $y" = "20 20" ] || win_fail "tile at $x,$y, not 20,20"
 [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "$TESSLY_WIN_SCREENSHOT"
 
-# A second start: refused at once, no log of its own, the first goes on.
-logs_before=$(ls "$WIN_LOG_DIR" | wc -l)
-set +e
-(cd "$WIN_DIR" && timeout 60 "$WINE" "$WIN_EXE_W" >"$WIN_TMP/second.txt" 2>&1 </dev/null)
-status=$?
-set -e
-[ "$status" -eq 0 ] || win_fail "the second start exited with $status"
-[ "$(ls "$WIN_LOG_DIR" | wc -l)" -eq "$logs_before" ] || win_fail "the second start wrote a log"
+# A second start: refused at once, no log of its own, the first goes on with
+# its log untouched (a start in the same minute would open the same name anew).
+logs_before=$(ls "$WIN_LOG_DIR")
+cp "$log" "$WIN_TMP/log-before"
+status=0
+win_run_within 60 "the refused second start" env -C "$WIN_DIR" "$WINE" "$WIN_EXE_W" >"$WIN_TMP/second.txt" 2>&1 \
+  </dev/null || status=$?
+[ "$status" -eq 0 ] || win_fail "the second start exited with $status: $(cat "$WIN_TMP/second.txt")"
+[ "$(ls "$WIN_LOG_DIR")" = "$logs_before" ] || win_fail "the second start wrote a log: $(ls "$WIN_LOG_DIR")"
+cmp -s "$WIN_TMP/log-before" "$log" ||
+  win_fail "the second start changed the running instance's log ($(stat -c %s "$WIN_TMP/log-before") bytes before, $(stat -c %s "$log") after)"
 kill -0 "$WIN_PID" 2>/dev/null || win_fail "the first instance went away"
 win_has_window TesslyTile || win_fail "the first instance's tile went away"
 echo "PASS"

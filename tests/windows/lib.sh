@@ -15,13 +15,9 @@ win_fail() {
 }
 
 win_cleanup() {
-  local pid
   exec 2>/dev/null  # bash would report each killed background job
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
-  for pid in "${WIN_PIDS[@]:-}"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
+  [ -n "${WINEPREFIX:-}" ] && timeout -k 5 20 wineserver -k >/dev/null 2>&1 || true
+  end_processes 10 "${WIN_PIDS[@]:-}"
   [ -n "${WIN_TMP:-}" ] && [ -z "${TESSLY_WIN_KEEP:-}" ] && rm -rf "$WIN_TMP"
   return 0
 }
@@ -48,10 +44,10 @@ win_init() {
   WIN_TMP=$(mktemp -d /tmp/tessly-win.XXXXXX)
   trap win_cleanup EXIT
   export WINEPREFIX=$WIN_TMP/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || win_fail "wineboot"
+  win_run_within 180 "wineboot -i" "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || win_fail "wineboot"
   # A crash must end the program, not open a dialog that waits for a user.
-  "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wineserver -w
+  win_reg_set 'HKCU\Software\Wine\WineDbg' ShowCrashDialog REG_DWORD 0
+  win_server_ended
   local apps="$WINEPREFIX/drive_c/users/张三/My Apps"
   mkdir -p "$apps"
   python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$WIN_ZIP" "$apps"
@@ -64,37 +60,58 @@ win_init() {
 
 # win_reg_set KEY VALUE TYPE DATA: a registry value, before the program starts.
 win_reg_set() {
-  "$WINE" reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 || win_fail "reg add $1 $2"
+  win_run_within 60 "reg add $1 $2" "$WINE" reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 </dev/null ||
+    win_fail "reg add $1 $2"
+}
+
+# win_run_within N WHAT CMD...: runs a command that must end by itself within
+# N seconds (its status is returned); a hang fails the test as such.
+win_run_within() {
+  local n=$1 what=$2 status=0
+  shift 2
+  run_within "$n" "$@" || status=$?
+  [ "$status" -ne 124 ] || win_fail "$what did not end within $n s"
+  return "$status"
+}
+
+# win_server_ended: waits for the prefix's wine server to end (it lingers a
+# few seconds after its last program), for at most 60 s.
+win_server_ended() {
+  win_run_within 60 "the wine server" wineserver -w
+}
+
+# win_server_start: a persistent wine server, and the prefix's start-up
+# programs (explorer.exe, the tray's host) run on the current display.
+win_server_start() {
+  win_run_within 60 "wineserver -p" wineserver -p </dev/null >/dev/null 2>&1
+  win_run_within 120 "wineboot" "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 # win_display [tray]: a 1920x1080 Xvfb with openbox (and with "tray", trayer at
 # the bottom right, which reserves a 24 px strip like a taskbar), and a
 # persistent wineserver on it.
 win_display() {
-  local n i
+  local n up=
   for n in $(seq 141 190); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     WIN_PIDS+=($!)
     export DISPLAY=:$n
-    for i in $(seq 1 100); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    xdpyinfo >/dev/null 2>&1 && break
+    xvfb_up "$n" "${WIN_PIDS[-1]}" && up=1 && break
   done
-  xdpyinfo >/dev/null 2>&1 || win_fail "no X server"
+  [ -n "$up" ] || win_fail "no X server"
   # A wineserver left by a registry edit must be gone before one is kept running.
-  wineserver -w
+  win_server_ended
   openbox >/dev/null 2>&1 &
   WIN_PIDS+=($!)
+  wait_seconds 20 wm_running || win_fail "openbox did not come up within 20 s"
   if [ "${1:-}" = tray ]; then
     trayer --edge bottom --align right --widthtype pixel --width 100 --heighttype pixel --height 24 \
       --SetDockType true --SetPartialStrut true >/dev/null 2>&1 &
     WIN_PIDS+=($!)
+    wait_seconds 20 tray_running || win_fail "trayer did not come up within 20 s"
   fi
-  wineserver -p </dev/null >/dev/null 2>&1
-  "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
+  win_server_start
 }
 
 # win_start: starts Tessly.exe from its folder in the background; sets WIN_PID
@@ -132,6 +149,14 @@ win_logged() {
 # win_ended PID: waits up to 30 s for the process to end.
 win_ended() {
   process_ended "$1" 30
+}
+
+# win_expect_end PID WHAT: waits up to 30 s for a child process to end and
+# sets WIN_STATUS to its exit status; one still running then is killed and
+# the test fails with "WHAT: the program did not end within 30 s".
+win_expect_end() {
+  ended_status "$1" 30 || win_fail "$2: the program did not end within 30 s"
+  WIN_STATUS=$ENDED_STATUS
 }
 
 # win_window_id TITLE: the X window id of the viewable window named exactly TITLE.
@@ -205,24 +230,19 @@ win_store_put() {
 # would leave, then a fresh wineserver: wine reads _NET_WORKAREA once per server.
 win_work_area() {
   xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0,0,$1,$2" || win_fail "cannot set _NET_WORKAREA"
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w
-  wineserver -p </dev/null >/dev/null 2>&1
-  "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
+  win_run_within 30 "wineserver -k" wineserver -k >/dev/null 2>&1 || true
+  win_server_ended
+  win_server_start
 }
 
 # win_drag X0 Y0 X1 Y1: presses the left button at X0,Y0, moves to X1,Y1 in
 # ten steps and releases it there (screen pixels).
 win_drag() {
-  local i
-  xdotool mousemove "$1" "$2" mousedown 1
-  for i in $(seq 1 10); do
-    xdotool mousemove $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
-  done
-  xdotool mouseup 1
+  pointer_drag "$@"
 }
 
-# win_close_window ID: closes it as a user does (alt+F4).
+# win_close_window ID: asks the window manager to close it, as the title bar's
+# close button does.
 win_close_window() {
-  close_window "$1" || win_fail "window $1 never became active"
+  close_window "$1" || win_fail "could not ask the window manager to close window $1"
 }

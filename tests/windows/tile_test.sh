@@ -59,7 +59,7 @@ for case in "${cases[@]}"; do
     win_fail "after the drag the tile is $(win_geometry "$tile") on X, not $want"
   [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "${TESSLY_WIN_SCREENSHOT%.png}-$dpi-after.png"
   kill "$WIN_PID"
-  win_ended "$WIN_PID" || win_fail "the program did not end"
+  win_expect_end "$WIN_PID" "SIGTERM"
 done
 
 # Two 1280x800 monitors side by side, at 100 %: one 2560x800 Xvfb screen that

@@ -72,12 +72,8 @@ win_wait_seconds 10 lower_picked || win_fail "Up did not pick the last menu item
 [ -n "${TESSLY_WIN_SCREENSHOT:-}" ] && win_screenshot "$TESSLY_WIN_SCREENSHOT"
 xdotool key Return
 
-win_ended "$WIN_PID" || win_fail "退出 did not end the program"
-set +e
-wait "$WIN_PID"
-status=$?
-set -e
-[ "$status" -eq 0 ] || win_fail "exit status $status after 退出"
+win_expect_end "$WIN_PID" "退出"
+[ "$WIN_STATUS" -eq 0 ] || win_fail "exit status $WIN_STATUS after 退出"
 [ "$(win_log_text | grep -c -- " - INFO: 后台退出$")" -eq 1 ] || win_fail "后台退出 not logged exactly once"
 tr -d '\r' <"$WIN_OUT" | grep -qx "ss" || win_fail "no 'ss' line on standard output: $(cat "$WIN_OUT")"
 echo "PASS"

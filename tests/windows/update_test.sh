@@ -56,10 +56,7 @@ server_pid=
 # serve CA: serves www over HTTPS on 127.0.0.1:443 with the certificate that CA
 # signed.
 serve() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  [ -z "$server_pid" ] || end_processes 10 "$server_pid"
   (cd "$www" && exec openssl s_server -quiet -HTTP -accept 127.0.0.1:443 \
     -cert "$certs/srv-$1.pem" -key "$certs/srv-$1.key" >"$WIN_TMP/server.txt" 2>&1 </dev/null) &
   server_pid=$!
