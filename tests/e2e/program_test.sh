@@ -67,13 +67,18 @@ grep -q "第一次运行" "$log" && e2e_fail "the second start was taken for a f
 # Quit requests arriving together: a second signal while the program is ending
 # cuts it short (status 1), and "后台退出" is still written once. Two different
 # signals, since a second SIGTERM still pending would merge with the first.
+# Both are sent while the program is stopped, so that both are pending when it
+# goes on: sent one after the other to a running program, the normal ending
+# sometimes finished before the second arrived.
 "$E2E_DIR/Tessly" >"$out" 2>/dev/null &
 pid=$!
 E2E_PIDS+=($pid)
 e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile on the third run"
 log=$(ls -t "$E2E_DIR"/logs/*.log | head -n 1)
+kill -STOP $pid
 kill -TERM $pid
 kill -INT $pid
+kill -CONT $pid
 e2e_expect_end $pid "SIGTERM and SIGINT together"
 [ "$E2E_STATUS" -eq 1 ] || e2e_fail "the second signal did not cut the ending short: exit status $E2E_STATUS"
 [ "$(grep -c -- "- INFO: 后台退出$" "$log")" -eq 1 ] || e2e_fail "后台退出 not logged once: $(cat "$log")"
