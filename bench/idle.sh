@@ -14,10 +14,13 @@
 # Usage: bench/idle.sh BUILD_DIR   (a build configured with -DTESSLY_BENCH=ON)
 #        IDLE_SECONDS=N shortens each idle window (default 60).
 set -euo pipefail
-build=$(cd "${1:?build dir}" && pwd)
-seconds=${IDLE_SECONDS:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/lib.sh"
+# In a network namespace of its own (as root), run again with the same
+# arguments, so that a running Tessly does not turn the measured one away.
+private_network "$0" "$@"
+build=$(cd "${1:?build dir}" && pwd)
+seconds=${IDLE_SECONDS:-60}
 e2e_init "$build/Tessly" "$build"
 e2e_display tray
 e2e_program_dir
