@@ -94,7 +94,9 @@ idle_window() {  # idle_window WHAT: Tessly started, settled, measured beside th
   local pid=$!
   wait_visible TesslyTile 20
   [ "$what" = hidden ] || wait_visible Tessly 20
-  sleep 3  # loading, the wait window, the first relay runs, the cards
+  # Loading, the wait window, the first relay runs, the cards and the one-off
+  # clean-up 5 s after the start are over by then.
+  sleep 8
   local r0 t0 rs0 ts0 r1 t1 rs1 ts1
   r0=$(cpu_ticks "$ref_pid") t0=$(cpu_ticks "$pid") rs0=$(switches "$ref_pid") ts0=$(switches "$pid")
   per_thread "$pid" >"$E2E_TMP/threads0"
@@ -115,7 +117,7 @@ idle_window() {  # idle_window WHAT: Tessly started, settled, measured beside th
     printf "  %-9s %8s %14s %9s %17s\n", "budget", "0.00", "1", "1.2x", "1.5x"
   }'
   local woke
-  woke=$(join <(sort "$E2E_TMP/threads0") <(sort "$E2E_TMP/threads1") | awk '$5 > $3 {printf " %s:%d", $2, $5 - $3}')
+  woke=$(join <(sort "$E2E_TMP/threads0") <(sort "$E2E_TMP/threads1") | awk -v main="$pid" '$5 > $3 {printf " %s%s:%d", $2, ($1 == main ? "(GUI)" : "[" $1 "]"), $5 - $3}')
   echo "  Tessly threads that woke:${woke:- none}; threads alive: $(wc -l <"$E2E_TMP/threads1")"
 }
 set_hidden 1
