@@ -81,8 +81,8 @@ awk -v rm="$ref_ms" -v tm="$tessly_ms" 'BEGIN {
 
 # The relay's latency: post on a worker, handled on the sleeping GUI thread.
 relay=$("$build/bench/relay_bench" 2>/dev/null | grep BM_RelayPostToHandled || true)
-latency=$(grep -o 'latency_us=[0-9.kmu]*' <<<"$relay" | cut -d= -f2)
-turns=$(grep -o 'turns=[0-9.kmu]*' <<<"$relay" | cut -d= -f2)
+latency=$(grep -o 'latency_us=[0-9.kmu]*' <<<"$relay" | cut -d= -f2 || true)
+turns=$(grep -o 'turns=[0-9.kmu]*' <<<"$relay" | cut -d= -f2 || true)
 echo "relay:         post to handled ${latency:-?} us, ${turns:-?} event-loop turns per message (budget 1 turn)"
 
 # Idle, beside the minimal program.
