@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Idle cost and start-up of Tessly against a minimal Qt Widgets program showing
-# two windows, measured in the same run under Xvfb + openbox:
+# two windows (bench/minimal_qt), measured side by side in one run under
+# Xvfb + openbox + a tray:
 #   - time from start until the main window is mapped (first paint follows it),
 #     the median of five starts of each;
-#   - CPU time over 60 s idle with five cards and the main window hidden
-#     (start hidden, tray present), and resident memory at the end.
+#   - with five cards on the tile, the main window hidden and then shown: CPU,
+#     wake-ups (voluntary + involuntary context switches of all threads, from
+#     /proc/PID/task/*/status), RSS, private dirty memory and PSS
+#     (/proc/PID/smaps_rollup), and which of Tessly's threads woke;
+#   - the relay's latency from a worker's post to its handling on a sleeping
+#     GUI thread (bench/relay_bench).
+# Budgets are printed beside the figures.
 # Usage: bench/idle.sh BUILD_DIR   (a build configured with -DTESSLY_BENCH=ON)
+#        IDLE_SECONDS=N shortens each idle window (default 60).
 set -euo pipefail
-build=$(cd "${1:?build dir}" && pwd)
-seconds=${IDLE_SECONDS:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/lib.sh"
+# In a network namespace of its own (as root), run again with the same
+# arguments, so that a running Tessly does not turn the measured one away.
+private_network "$0" "$@"
+build=$(cd "${1:?build dir}" && pwd)
+seconds=${IDLE_SECONDS:-60}
 e2e_init "$build/Tessly" "$build"
 e2e_display tray
 e2e_program_dir
@@ -26,13 +36,33 @@ time_to_map() {  # time_to_map TITLE CMD...
   until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.005; done
   echo "$(($(now_ms) - t0)) $pid"
 }
+wait_visible() {  # wait_visible TITLE SECONDS
+  local deadline=$(($(now_ms) + $2 * 1000))
+  until xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+    [ "$(now_ms)" -lt "$deadline" ] || { echo "no visible window '$1' after $2 s" >&2; exit 1; }
+    sleep 0.05
+  done
+}
+stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss_kb() { awk '/VmRSS/{print $2}' "/proc/$1/status"; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/{s += $2} END {print s}'; }
+per_thread() {  # "tid name switches" per thread
+  local t
+  for t in /proc/"$1"/task/*; do
+    printf '%s %s %s\n' "${t##*/}" "$(tr ' ' _ <"$t/comm")" \
+      "$(awk '/ctxt_switches/{s += $2} END {print s}' "$t/status" 2>/dev/null)"
+  done
+}
+memory_kb() {  # RSS, private dirty, PSS
+  local rss
+  rss=$(awk '/VmRSS/{print $2}' "/proc/$1/status")
+  awk -v rss="$rss" '/^Pss:/{p = $2} /^Private_Dirty:/{d = $2} END {print rss, d, p}' "/proc/$1/smaps_rollup"
+}
+set_hidden() { "$build/src/tile/tessly-tile-preview" "$E2E_DIR" --set reopen_to_backend "$1" >/dev/null 2>&1 || true; }
 
-# Five schedules and "start hidden" for Tessly: one run to create the stores.
+# Five schedules for Tessly: one run to create the stores.
 read -r _ pid < <(time_to_map TesslyTile "$E2E_DIR/Tessly")
-kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
-"$build/src/tile/tessly-tile-preview" "$E2E_DIR" --set reopen_to_backend 1 >/dev/null 2>&1 || true
+stop "$pid"
 for i in 1 2 3 4 5; do
   "$build/src/tile/tessly-tile-preview" "$E2E_DIR" --add "日程$i" "2027-0$i-1$i" >/dev/null 2>&1 || true
 done
@@ -41,26 +71,57 @@ done
 median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
 ref_runs=() tessly_runs=()
 for _ in 1 2 3 4 5; do
-  read -r ms pid < <(time_to_map MinimalQt "$build/bench/minimal_qt"); ref_runs+=("$ms"); kill "$pid"; wait "$pid" 2>/dev/null || true
-  read -r ms pid < <(time_to_map Tessly "$E2E_DIR/Tessly"); tessly_runs+=("$ms"); kill "$pid"; wait "$pid" 2>/dev/null || true
+  read -r ms pid < <(time_to_map MinimalQt "$build/bench/minimal_qt"); ref_runs+=("$ms"); stop "$pid"
+  read -r ms pid < <(time_to_map Tessly "$E2E_DIR/Tessly"); tessly_runs+=("$ms"); stop "$pid"
 done
 ref_ms=$(printf '%s\n' "${ref_runs[@]}" | median)
 tessly_ms=$(printf '%s\n' "${tessly_runs[@]}" | median)
+awk -v rm="$ref_ms" -v tm="$tessly_ms" 'BEGIN {
+  printf "first map:     minimal %d ms, Tessly %d ms (medians of 5), ratio %.2f (budget 1.2)\n", rm, tm, tm / rm }'
 
-# Idle: both running side by side.
+# The relay's latency: post on a worker, handled on the sleeping GUI thread.
+relay=$("$build/bench/relay_bench" 2>/dev/null | grep BM_RelayPostToHandled || true)
+latency=$(grep -o 'latency_us=[0-9.kmu]*' <<<"$relay" | cut -d= -f2 || true)
+turns=$(grep -o 'turns=[0-9.kmu]*' <<<"$relay" | cut -d= -f2 || true)
+echo "relay:         post to handled ${latency:-?} us, ${turns:-?} event-loop turns per message (budget 1 turn)"
+
+# Idle, beside the minimal program.
 read -r _ ref_pid < <(time_to_map MinimalQt "$build/bench/minimal_qt")
-read -r _ tessly_pid < <(time_to_map Tessly "$E2E_DIR/Tessly")
-sleep 3  # loading, the wait window, the first relay runs
 hz=$(getconf CLK_TCK)
-ref0=$(cpu_ticks "$ref_pid"); t0=$(cpu_ticks "$tessly_pid")
-sleep "$seconds"
-ref1=$(cpu_ticks "$ref_pid"); t1=$(cpu_ticks "$tessly_pid")
-ref_rss=$(rss_kb "$ref_pid"); tessly_rss=$(rss_kb "$tessly_pid")
-kill "$ref_pid" "$tessly_pid" 2>/dev/null || true
-
-awk -v rm="$ref_ms" -v tm="$tessly_ms" -v r0="$ref0" -v r1="$ref1" -v a="$t0" -v b="$t1" -v hz="$hz" \
-    -v s="$seconds" -v rr="$ref_rss" -v tr="$tessly_rss" 'BEGIN {
-  printf "first map:   minimal %d ms, Tessly %d ms (medians of 5), ratio %.2f (budget 1.5)\n", rm, tm, tm / rm
-  printf "idle CPU:    minimal %.3f %%, Tessly %.3f %% of one core over %d s (budget 0.5 %%)\n", (r1 - r0) / hz / s * 100, (b - a) / hz / s * 100, s
-  printf "resident:    minimal %.1f MB, Tessly %.1f MB, ratio %.2f (budget 1.5)\n", rr / 1024, tr / 1024, tr / rr
-}'
+idle_window() {  # idle_window WHAT: Tessly started, settled, measured beside the reference
+  local what=$1
+  "$E2E_DIR/Tessly" >/dev/null 2>&1 &
+  local pid=$!
+  wait_visible TesslyTile 20
+  [ "$what" = hidden ] || wait_visible Tessly 20
+  # Loading, the wait window, the first relay runs, the cards and the one-off
+  # clean-up 5 s after the start are over by then.
+  sleep 8
+  local r0 t0 rs0 ts0 r1 t1 rs1 ts1
+  r0=$(cpu_ticks "$ref_pid") t0=$(cpu_ticks "$pid") rs0=$(switches "$ref_pid") ts0=$(switches "$pid")
+  per_thread "$pid" >"$E2E_TMP/threads0"
+  sleep "$seconds"
+  r1=$(cpu_ticks "$ref_pid") t1=$(cpu_ticks "$pid") rs1=$(switches "$ref_pid") ts1=$(switches "$pid")
+  per_thread "$pid" >"$E2E_TMP/threads1"
+  local rmem tmem
+  rmem=$(memory_kb "$ref_pid") tmem=$(memory_kb "$pid")
+  stop "$pid"
+  echo "idle over $seconds s, main window $what:"
+  awk -v s="$seconds" -v hz="$hz" -v r0="$r0" -v r1="$r1" -v t0="$t0" -v t1="$t1" \
+      -v rs0="$rs0" -v rs1="$rs1" -v ts0="$ts0" -v ts1="$ts1" -v rm="$rmem" -v tm="$tmem" 'BEGIN {
+    split(rm, R, " "); split(tm, T, " ")
+    printf "  %-9s %8s %14s %9s %17s %8s\n", "", "CPU %", "wake-ups/min", "RSS MB", "private dirty MB", "PSS MB"
+    printf "  %-9s %8.3f %14.1f %9.1f %17.1f %8.1f\n", "minimal", (r1 - r0) / hz / s * 100, (rs1 - rs0) / s * 60, R[1] / 1024, R[2] / 1024, R[3] / 1024
+    printf "  %-9s %8.3f %14.1f %9.1f %17.1f %8.1f\n", "Tessly", (t1 - t0) / hz / s * 100, (ts1 - ts0) / s * 60, T[1] / 1024, T[2] / 1024, T[3] / 1024
+    printf "  %-9s %8s %14s %9.2f %17.2f %8.2f\n", "ratio", "", "", T[1] / R[1], T[2] / R[2], T[3] / R[3]
+    printf "  %-9s %8s %14s %9s %17s\n", "budget", "0.00", "1", "1.2x", "1.5x"
+  }'
+  local woke
+  woke=$(join <(sort "$E2E_TMP/threads0") <(sort "$E2E_TMP/threads1") | awk -v main="$pid" '$5 > $3 {printf " %s%s:%d", $2, ($1 == main ? "(GUI)" : "[" $1 "]"), $5 - $3}')
+  echo "  Tessly threads that woke:${woke:- none}; threads alive: $(wc -l <"$E2E_TMP/threads1")"
+}
+set_hidden 1
+idle_window hidden
+set_hidden 0
+idle_window shown
+stop "$ref_pid"

@@ -31,3 +31,8 @@ void on_quit_request(std::function<void()> quit, std::function<void()> quit_now)
 // waits for the user, since a program without a console has no standard error
 // anyone sees. `text` is UTF-8.
 void report_startup_error(const std::string& text);
+
+// Hands memory that the allocator holds free back to the system: the start-up
+// (loading, the first paints) leaves freed pages that the idle program never
+// reuses. Linux: glibc's malloc_trim; Windows: nothing to do.
+void release_free_memory();

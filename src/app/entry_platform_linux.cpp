@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,3 +68,5 @@ void on_quit_request(std::function<void()> quit, std::function<void()> quit_now)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
+
+void release_free_memory() { malloc_trim(0); }

@@ -56,3 +56,5 @@ void on_quit_request(std::function<void()> quit, std::function<void()> quit_now)
     quit_now_call = new std::function<void()>(std::move(quit_now));
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
+
+void release_free_memory() {}

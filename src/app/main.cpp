@@ -2,6 +2,9 @@
 // certificate bundle, the log, then the main window and the event loop.
 
 #include <QApplication>
+#include <QPixmapCache>
+#include <QThreadPool>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -48,6 +51,22 @@ int entry(int argc, char** argv) {
     prefer_xwayland();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt paints large fills of the first frames on the global thread pool,
+    // whose threads would then idle for 30 s; a second is plenty between
+    // the paints of one burst.
+    QThreadPool::globalInstance()->setExpiryTimeout(1000);
+    // Once start-up is over (loading, the tile's first run, the pool's threads
+    // gone), give back what it freed. One coarse timer, once. The pixmap cache
+    // (the style's pieces of the first paints) goes too: it would otherwise
+    // wake the program 30 s after the start to age its entries.
+    QTimer release_timer;
+    release_timer.setTimerType(Qt::CoarseTimer);
+    release_timer.setSingleShot(true);
+    QObject::connect(&release_timer, &QTimer::timeout, [] {
+        QPixmapCache::clear();
+        release_free_memory();
+    });
+    release_timer.start(5000);
 
     MainWindow* window = nullptr;
     const bool built = construct_or_log(logger, [&] {

@@ -17,6 +17,7 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable cv;
     bool closing = false;
+    int waiting = 0;  // callers blocked in call_on_gui
 };
 Shared& shared() {
     static Shared* s = new Shared;
@@ -68,7 +69,9 @@ bool call_on_gui(const std::function<void()>& fn) {
         },
         Qt::QueuedConnection);
     std::unique_lock lock(s.mutex);
+    ++s.waiting;
     s.cv.wait(lock, [&] { return call->done || (s.closing && !call->running); });
+    --s.waiting;
     if (!call->done) {
         call->abandoned = true;
         return false;
@@ -82,6 +85,12 @@ void gui_call_shutdown() {
     std::lock_guard lock(s.mutex);
     s.closing = true;
     s.cv.notify_all();
+}
+
+int gui_call_waiting() {
+    Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    return s.waiting;
 }
 
 void gui_call_reset() {

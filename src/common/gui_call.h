@@ -13,5 +13,8 @@ bool call_on_gui(const std::function<void()>& fn);
 // Marks the program as closing and wakes every waiting caller.
 void gui_call_shutdown();
 
+// How many callers are waiting right now (their calls queued or running).
+int gui_call_waiting();
+
 // Undoes gui_call_shutdown(): for tests that run several event loops.
 void gui_call_reset();

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "tile/clock_notice.h"
+
 namespace {
-constexpr std::int64_t kMaxWaitMs = 60'000;
 // A very coarse timer fires to the nearest second: aim a second past midnight
 // so that it never fires on the old day.
 constexpr std::int64_t kPastMidnightMs = 1'000;
+// After a failed on_new_day: try again soon rather than tomorrow.
+constexpr int kRetryMs = 60'000;
 }  // namespace
 
 MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent)
@@ -16,19 +19,23 @@ MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObjec
     timer_.setTimerType(Qt::VeryCoarseTimer);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &MidnightWatch::check);
-    timer_.start(interval_ms(t));
+    notice_ = make_clock_notice(this, [this] { check(); });
+    arm(interval_ms(t));
 }
 
 int MidnightWatch::interval_ms(LocalTime now) {
     const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(next_midnight(now) - now).count();
-    return static_cast<int>(std::min(until + kPastMidnightMs, kMaxWaitMs));
+    return static_cast<int>(until + kPastMidnightMs);
+}
+
+void MidnightWatch::arm(int ms) {
+    timer_.start(ms);
+    notice_->expect(std::chrono::milliseconds{ms});
 }
 
 void MidnightWatch::check() {
     const LocalTime t = now_();
     const auto today = std::chrono::floor<std::chrono::days>(t);
-    const bool changed = today != day_;
-    timer_.start(interval_ms(t));
-    if (!changed) return;
-    if (!on_new_day_ || on_new_day_()) day_ = today;
+    if (today != day_ && (!on_new_day_ || on_new_day_())) day_ = today;
+    arm(today != day_ ? std::min(kRetryMs, interval_ms(t)) : interval_ms(t));
 }

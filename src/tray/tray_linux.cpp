@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "common/gui_call.h"
+#include "common/icon_file.h"
 #include "tray/sys_tray_icon.h"
 #include "tray/win_messages.h"
 
@@ -58,7 +59,7 @@ void fill_menu(QMenu* menu, const std::vector<NumberedOption>& options, const Nu
     for (const NumberedOption& option : options) {
         const QString text = QString::fromStdString(option.text);
         QIcon icon;
-        if (!option.icon.empty()) icon = QIcon(QString::fromStdString(option.icon));
+        if (!option.icon.empty()) icon = icon_from_file(QString::fromStdString(option.icon));
         if (numbered.menu_actions_by_id.contains(option.id)) {
             QAction* action = menu->addAction(icon, text);
             action->setData(option.id);
@@ -84,7 +85,7 @@ QIcon tray_qicon(const std::string& icon_file) {
     if (!icon_file.empty()) {
         // A file that does not load still makes a QIcon that is not null, but
         // it draws nothing.
-        QIcon icon(QString::fromStdString(icon_file));
+        QIcon icon = icon_from_file(QString::fromStdString(icon_file));
         if (!icon.pixmap(16).isNull()) return icon;
     }
     QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));

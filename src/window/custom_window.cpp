@@ -12,6 +12,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "common/icon_file.h"
 #include "common/program_dir.h"
 #include "store/settings.h"
 #include "window/snap.h"
@@ -45,7 +46,7 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     setWindowTitle(title);
     // Qt does not fail on an icon file it cannot read; the window simply
     // goes without an icon.
-    if (QFile::exists(icon_path)) setWindowIcon(QIcon(icon_path));
+    if (QFile::exists(icon_path)) setWindowIcon(icon_from_file(icon_path));
     setWindowOpacity(alpha);
     setWindowFlag(Qt::WindowStaysOnTopHint, topmost != 0);
     if (overrideredirect != 0) setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -26,4 +29,67 @@ TEST(RelayQueue, KeepsEachProducersOrderAndLosesNothing) {
     }
     for (auto& t : producers) t.join();
     EXPECT_TRUE(queue.empty());
+}
+
+TEST(RelayQueue, WakesOncePerDrainOnlyWhileAWakerIsSet) {
+    RelayQueue queue;
+    int wakes = 0;
+    queue.post("before any waker");
+    queue.set_waker([&] { ++wakes; });
+    EXPECT_EQ(wakes, 0) << "what already waits is the consumer's to drain";
+    queue.post("a");
+    EXPECT_EQ(wakes, 1);
+    queue.post("b");
+    EXPECT_EQ(wakes, 1) << "a burst costs one wake-up";
+    while (queue.take()) {
+    }
+    queue.post("c");
+    EXPECT_EQ(wakes, 2) << "a drained queue wakes again";
+    EXPECT_TRUE(queue.take());
+    queue.post("d");  // not yet seen empty: still covered by the last wake-up
+    EXPECT_EQ(wakes, 2);
+    queue.set_waker({});
+    while (queue.take()) {
+    }
+    queue.post("e");
+    EXPECT_EQ(wakes, 2);
+}
+
+TEST(RelayQueue, NoWakerRunsOnceItIsRemoved) {
+    // The waker stands for a consumer that goes away while producers post.
+    auto queue = std::make_shared<RelayQueue>();
+    struct Consumer {
+        std::atomic<bool> gone = false;
+        std::atomic<int> wakes = 0;
+        std::atomic<int> late = 0;
+    };
+    auto consumer = std::make_unique<Consumer>();
+    Consumer* c = consumer.get();
+    queue->set_waker([c] {
+        if (c->gone) ++c->late;
+        ++c->wakes;
+    });
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 3; ++p)
+        producers.emplace_back([&] {
+            while (!stop) {
+                queue->post("m");
+                std::this_thread::yield();
+            }
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (c->wakes < 50 && std::chrono::steady_clock::now() < deadline) {
+        while (queue->take()) {
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_GE(c->wakes, 50) << "the producers never found the queue drained";
+    queue->set_waker({});
+    c->gone = true;
+    const int late = c->late;
+    consumer.reset();  // a waker still running would now touch freed memory
+    stop = true;
+    for (auto& t : producers) t.join();
+    EXPECT_EQ(late, 0);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -10,6 +13,25 @@
 #include <vector>
 
 #include "common/gui_call.h"
+
+namespace {
+
+void post_from_worker(const std::shared_ptr<RelayQueue>& queue, std::vector<std::string> messages) {
+    std::thread([&] {
+        for (auto& m : messages) queue->post(std::move(m));
+    }).join();
+}
+
+// No timer of the relay's own, nor of a child, is running.
+bool arms_no_timer(Relay& relay) {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher->registeredTimers(&relay).isEmpty()) return false;
+    for (QObject* child : relay.findChildren<QObject*>())
+        if (!dispatcher->registeredTimers(child).isEmpty()) return false;
+    return true;
+}
+
+}  // namespace
 
 TEST(Relay, HandlesEveryWaitingMessageInPostingOrder) {
     auto queue = std::make_shared<RelayQueue>();
@@ -24,10 +46,64 @@ TEST(Relay, HandlesEveryWaitingMessageInPostingOrder) {
     queue->post("b");
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 3000));
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
-    // Re-armed after a failing handler: later messages still arrive.
+    // Still running after a failing handler: later messages still arrive.
     queue->post("c");
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 3000));
     EXPECT_EQ(seen.back(), "c");
+}
+
+TEST(Relay, WaitsForItsFirstRunThenHandlesEachPostInOneEventLoopTurnAndArmsNothingWhileIdle) {
+    constexpr int kFirstDelayMs = 200;
+    auto queue = std::make_shared<RelayQueue>();
+    std::vector<std::string> seen;
+    QObject owner;
+    QElapsedTimer since_built;
+    since_built.start();
+    Relay relay(&owner, queue, kFirstDelayMs, [&](const std::string& m) { seen.push_back(m); });
+
+    // Posted before the first run: it waits for that run, not for the post.
+    post_from_worker(queue, {"early"});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 3000));
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(since_built.elapsed(), kFirstDelayMs * 95 / 100);
+    EXPECT_FALSE(relay.first_run_pending());
+    EXPECT_TRUE(arms_no_timer(relay)) << "an idle relay must not poll";
+
+    // After the first run a post is handled by the very next turn of the event
+    // loop, with no timer in between; a burst comes in one run, in order.
+    post_from_worker(queue, {"one", "two", "three"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"early", "one", "two", "three"}));
+    queue->post("from the gui thread");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.back(), "from the gui thread");
+    EXPECT_TRUE(arms_no_timer(relay));
+}
+
+TEST(Relay, AWorkerPostingWhileAndAfterTheRelayGoesIsHarmless) {
+    auto queue = std::make_shared<RelayQueue>();
+    std::atomic<bool> relay_gone = false;
+    std::atomic<bool> handled_after = false;
+    auto* owner = new QObject;
+    auto* relay = new Relay(owner, queue, 0, [&](const std::string&) {
+        if (relay_gone) handled_after = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay->first_run_pending(); }, 3000));
+    std::atomic<bool> stop = false;
+    std::thread worker([&] {
+        while (!stop) queue->post("late");
+    });
+    QCoreApplication::processEvents();
+    delete owner;  // the window goes, and its relay with it
+    relay_gone = true;
+    QCoreApplication::processEvents();  // a wake-up queued before the delete
+    stop = true;
+    worker.join();
+    queue->post("after");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handled_after);
 }
 
 TEST(GuiCall, RunsOnTheGuiThreadWhileTheWorkerWaits) {
@@ -51,14 +127,31 @@ TEST(GuiCall, RunsOnTheGuiThreadWhileTheWorkerWaits) {
 
 TEST(GuiCall, AWaitingWorkerIsReleasedWhenTheProgramClosesAndItsCallNeverRuns) {
     gui_call_reset();
-    bool result = true;
+    // Shared with the worker, which is left behind should it never wake.
+    auto result = std::make_shared<std::atomic<int>>(-1);
     auto ran = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([&] { result = call_on_gui([ran] { *ran = true; }); });
-    // No event processing here: the call stays queued until shutdown wakes it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread worker([result, ran] { *result = call_on_gui([ran] { *ran = true; }); });
+    // No event processing here: the call stays queued, and shutdown must wake
+    // a worker that is really waiting for it.
+    auto wait_until = [](auto ready) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!ready()) {
+            if (waited.hasExpired(3000)) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    const bool waiting = wait_until([] { return gui_call_waiting() == 1; });
     gui_call_shutdown();
+    if (!wait_until([&] { return *result != -1; })) {
+        worker.detach();
+        FAIL() << "shutdown did not wake the waiting worker";
+    }
     worker.join();
-    EXPECT_FALSE(result);
+    EXPECT_TRUE(waiting) << "the worker never started waiting";
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(gui_call_waiting(), 0);
     gui_call_reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(*ran) << "a call whose caller gave up must not run";

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "tile/clock_notice.h"
 #include "tile/midnight_watch.h"
 #include "tile_fixture.h"
 
@@ -344,7 +345,7 @@ TEST_F(TileTest, CountsAreRecomputedWhenTheDateChanges) {
     EXPECT_EQ(texts(*tile).at(2), "0天");
 }
 
-TEST(MidnightWatch, ArmsForJustAfterMidnightAtMostAMinuteAhead) {
+TEST(MidnightWatch, ArmsForJustAfterTheNextMidnight) {
     struct Case {
         const char* what;
         LocalTime now;
@@ -352,9 +353,9 @@ TEST(MidnightWatch, ArmsForJustAfterMidnightAtMostAMinuteAhead) {
     };
     const Case cases[] = {
         {"half a second before", make_local_time(2024, 3, 10, 23, 59, 59, 500000), 1500},
-        {"noon: the minute's check", make_local_time(2024, 3, 10, 12), 60000},
-        {"right at midnight", make_local_time(2024, 3, 11), 60000},
-        {"40 s before", make_local_time(2024, 12, 31, 23, 59, 20), 41000},
+        {"noon", make_local_time(2024, 3, 10, 12), 12 * 3600'000 + 1000},
+        {"right at midnight: the whole day", make_local_time(2024, 3, 11), 24 * 3600'000 + 1000},
+        {"40 s before the year's end", make_local_time(2024, 12, 31, 23, 59, 20), 41000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,14 +363,15 @@ TEST(MidnightWatch, ArmsForJustAfterMidnightAtMostAMinuteAhead) {
     }
 }
 
-TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWay) {
+TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWayAndRetriesAFailure) {
     FakeClock clock{make_local_time(2024, 3, 10, 22)};
     int calls = 0;
+    bool succeed = true;
     MidnightWatch watch(clock.fn(), [&] {
         ++calls;
-        return true;
+        return succeed;
     });
-    EXPECT_EQ(watch.armed_ms(), 60000);
+    EXPECT_EQ(watch.armed_ms(), 2 * 3600'000 + 1000);
     watch.check();
     EXPECT_EQ(calls, 0);
     clock.t = make_local_time(2024, 3, 11, 0, 0, 1);  // past midnight
@@ -383,7 +385,26 @@ TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWay) {
     clock.t = make_local_time(2024, 3, 12, 23);  // the zone moved west
     watch.check();
     EXPECT_EQ(calls, 3);
+    EXPECT_EQ(watch.armed_ms(), 3600'000 + 1000);
+
+    // A failed recount is tried again a minute later, not tomorrow.
+    succeed = false;
+    clock.t = make_local_time(2024, 3, 13, 8);
+    watch.check();
+    EXPECT_EQ(calls, 4);
     EXPECT_EQ(watch.armed_ms(), 60000);
+    succeed = true;
+    watch.check();
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(watch.armed_ms(), 16 * 3600'000 + 1000);
+}
+
+TEST(ClockNotice, FiresAtTheMomentItExpectsOnTheWallClock) {
+    QObject owner;
+    int fired = 0;
+    ClockNotice* notice = make_clock_notice(&owner, [&] { ++fired; });
+    notice->expect(std::chrono::milliseconds{20});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5000));
 }
 
 }  // namespace

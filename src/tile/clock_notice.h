@@ -1,0 +1,23 @@
+#pragma once
+// The system's own word that the wall clock has moved other than by running:
+// set by hand or by a time service, a new time zone, a resume from sleep. The
+// midnight watch re-reads the date on it instead of looking every minute.
+// (clock_notice_linux.cpp: a CLOCK_REALTIME timerfd; clock_notice_win.cpp:
+// WM_TIMECHANGE and WM_POWERBROADCAST.)
+
+#include <QObject>
+#include <chrono>
+#include <functional>
+
+class ClockNotice : public QObject {
+public:
+    using QObject::QObject;
+
+    // `in` from now on the wall clock the notice also fires, where the system
+    // can wait on the wall clock itself (a time asleep then counts); elsewhere
+    // the caller's own timer covers that moment.
+    virtual void expect(std::chrono::milliseconds in) = 0;
+};
+
+// `changed` runs on the GUI thread. Owned by `parent`.
+ClockNotice* make_clock_notice(QObject* parent, std::function<void()> changed);
