@@ -24,6 +24,9 @@ seconds=${IDLE_SECONDS:-60}
 e2e_init "$build/Tessly" "$build"
 e2e_display tray
 e2e_program_dir
+# A file just copied sits dirty in the page cache until it is written back,
+# and smaps counts those pages of its mapping as private dirty memory.
+sync
 
 now_ms() { date +%s%3N; }
 time_to_map() {  # time_to_map TITLE CMD...
