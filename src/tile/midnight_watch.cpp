@@ -10,6 +10,11 @@ namespace {
 constexpr std::int64_t kPastMidnightMs = 1'000;
 // After a failed on_new_day: try again soon rather than tomorrow.
 constexpr int kRetryMs = 60'000;
+// The timer measures real time, the distance to midnight is one of local
+// time: on the day a daylight-saving change falls, the two differ by the
+// shift. Armed at most an hour ahead, the last arming before midnight never
+// spans a change (they fall in the small hours), at 24 wake-ups a day.
+constexpr std::int64_t kMaxWaitMs = 3'600'000;
 }  // namespace
 
 MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent)
@@ -25,7 +30,7 @@ MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObjec
 
 int MidnightWatch::interval_ms(LocalTime now) {
     const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(next_midnight(now) - now).count();
-    return static_cast<int>(until + kPastMidnightMs);
+    return static_cast<int>(std::min(until + kPastMidnightMs, kMaxWaitMs));
 }
 
 void MidnightWatch::arm(int ms) {

@@ -31,7 +31,7 @@ public:
     void check();
 
     // How long the timer is armed for at `now`: until just after the next
-    // local midnight, and a minute after a failed on_new_day.
+    // local midnight, at most an hour; a minute after a failed on_new_day.
     static int interval_ms(LocalTime now);
 
     int armed_ms() const { return timer_.interval(); }

@@ -353,8 +353,9 @@ TEST(MidnightWatch, ArmsForJustAfterTheNextMidnight) {
     };
     const Case cases[] = {
         {"half a second before", make_local_time(2024, 3, 10, 23, 59, 59, 500000), 1500},
-        {"noon", make_local_time(2024, 3, 10, 12), 12 * 3600'000 + 1000},
-        {"right at midnight: the whole day", make_local_time(2024, 3, 11), 24 * 3600'000 + 1000},
+        {"59 minutes before", make_local_time(2024, 3, 10, 23, 1), 59 * 60'000 + 1000},
+        {"noon: an hour, not across a daylight-saving change", make_local_time(2024, 3, 10, 12), 3600'000},
+        {"right at midnight: an hour", make_local_time(2024, 3, 11), 3600'000},
         {"40 s before the year's end", make_local_time(2024, 12, 31, 23, 59, 20), 41000},
     };
     for (const Case& c : cases) {
@@ -371,7 +372,7 @@ TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWayAndRetriesAFailure) {
         ++calls;
         return succeed;
     });
-    EXPECT_EQ(watch.armed_ms(), 2 * 3600'000 + 1000);
+    EXPECT_EQ(watch.armed_ms(), 3600'000);
     watch.check();
     EXPECT_EQ(calls, 0);
     clock.t = make_local_time(2024, 3, 11, 0, 0, 1);  // past midnight
@@ -385,7 +386,7 @@ TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWayAndRetriesAFailure) {
     clock.t = make_local_time(2024, 3, 12, 23);  // the zone moved west
     watch.check();
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(watch.armed_ms(), 3600'000 + 1000);
+    EXPECT_EQ(watch.armed_ms(), 3600'000);
 
     // A failed recount is tried again a minute later, not tomorrow.
     succeed = false;
@@ -396,7 +397,7 @@ TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWayAndRetriesAFailure) {
     succeed = true;
     watch.check();
     EXPECT_EQ(calls, 5);
-    EXPECT_EQ(watch.armed_ms(), 16 * 3600'000 + 1000);
+    EXPECT_EQ(watch.armed_ms(), 3600'000);
 }
 
 TEST(ClockNotice, FiresAtTheMomentItExpectsOnTheWallClock) {
