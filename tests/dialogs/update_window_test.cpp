@@ -350,7 +350,9 @@ TEST_F(UpdateDialog, ClosedWhileCheckingDropsTheResult) {
     ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
     // The check goes on and posts into a queue nobody reads any more.
     ASSERT_TRUE(wait_until([&] { return !queue->empty(); }));
-    QTest::qWait(700);  // past the relay's first run, had it survived
+    // Once the check has ended, nothing but this test holds the queue: no relay
+    // survived the window to read it.
+    ASSERT_TRUE(wait_until([&] { return queue.use_count() == 1; }));
     EXPECT_EQ(*queue->take(), kNetworkError);
     EXPECT_TRUE(opened_.empty());
 }
