@@ -246,6 +246,10 @@ std::size_t new_threads(const std::set<std::string>& before) {
 TEST_F(StoreTest, DroppedAndFailedHandlesEndTheirWorkers) {
     const std::string not_db = dir.file("not_a_db.sqlite");
     std::ofstream(not_db) << "this is a text file, certainly not a database, long enough to have a header";
+    // A sanitizer starts a helper thread of its own at the first thread a
+    // process creates; one thread made and joined first keeps it out of the
+    // count.
+    std::thread([] {}).join();
     const std::set<std::string> before = thread_ids();
     for (int i = 0; i < 10; ++i) {
         KeyValueStore store(db_path(), logger);
