@@ -128,10 +128,14 @@ public:
         title.subControls = SC_GroupBoxLabel;
         title.palette.setColor(QPalette::WindowText, colours_.accent);
         title.textColor = colours_.accent;
-        // Where the title has always stood: 2 px right of and 1 px below
-        // Fusion's place for it.
+        // Where the title has always stood: 1 px below Fusion's place for it
+        // and half a space to the right (it was centred in a box one space
+        // wider than the text).
+        const QFontMetrics& metrics = box->fontMetrics;
+        const int space = metrics.size(Qt::TextShowMnemonic, box->text + QLatin1Char(' ')).width() -
+                          metrics.size(Qt::TextShowMnemonic, box->text).width();
         painter->save();
-        painter->translate(kTitleShift);
+        painter->translate(QPointF(space / 2.0, 1));
         QProxyStyle::drawComplexControl(control, &title, painter, widget);
         painter->restore();
     }
@@ -156,7 +160,6 @@ private:
     // padding for a 2 px border, so its text stays in place.
     static constexpr int kBorder = 1, kPadX = 6, kPadY = 4;
     static constexpr qreal kRadius = 4;
-    static constexpr QPoint kTitleShift{2, 1};
 
     static bool is_outline(const QWidget* widget) {
         return widget && (widget->property("outline").toBool() || widget->property("danger").toBool());
