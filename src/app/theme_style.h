@@ -1,7 +1,8 @@
 #pragma once
 // The interface themes: the Fusion style with named colour sets of our own
-// (a palette plus a short style sheet for the outline and danger-outline
-// buttons), listed by name and applied to the whole application.
+// (a palette, plus the outline and danger-outline buttons and the group titles
+// drawn in the theme's colours), listed by name and applied to the whole
+// application.
 //
 // Buttons opt into the two button styles with dynamic properties:
 //   button->setProperty("outline", true);  // outline in the theme's accent
