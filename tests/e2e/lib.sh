@@ -133,11 +133,7 @@ e2e_expect_end() {
 # e2e_run_within N WHAT CMD...: runs a command that must end by itself within
 # N seconds (its status is returned); a hang fails the test as such.
 e2e_run_within() {
-  local n=$1 what=$2 status=0
-  shift 2
-  run_within "$n" "$@" || status=$?
-  [ "$status" -ne 124 ] || e2e_fail "$what did not end within $n s"
-  return "$status"
+  run_or_fail_hang e2e_fail "$@"
 }
 
 # e2e_pixel X Y: "r,g,b" of the screen pixel at X,Y.

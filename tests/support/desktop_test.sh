@@ -87,6 +87,17 @@ run_within() {
   return "$status"
 }
 
+# run_or_fail_hang FAIL N WHAT CMD...: run_within, with a hang reported through
+# the test's failure function FAIL as "WHAT did not end within N s"; otherwise
+# the command's own status is returned.
+run_or_fail_hang() {
+  local fail=$1 n=$2 what=$3 status=0
+  shift 3
+  run_within "$n" "$@" || status=$?
+  [ "$status" -ne 124 ] || "$fail" "$what did not end within $n s"
+  return "$status"
+}
+
 # end_processes N PID...: SIGTERM to each, then up to N seconds for all of them
 # to end; what is left then gets SIGKILL. Waits for each.
 end_processes() {

@@ -67,11 +67,7 @@ win_reg_set() {
 # win_run_within N WHAT CMD...: runs a command that must end by itself within
 # N seconds (its status is returned); a hang fails the test as such.
 win_run_within() {
-  local n=$1 what=$2 status=0
-  shift 2
-  run_within "$n" "$@" || status=$?
-  [ "$status" -ne 124 ] || win_fail "$what did not end within $n s"
-  return "$status"
+  run_or_fail_hang win_fail "$@"
 }
 
 # win_server_ended: waits for the prefix's wine server to end (it lingers a
