@@ -1,0 +1,41 @@
+// The About tab: what Tessly is, its version, and the Qt forum's address.
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "app/tab_layout.h"
+
+QWidget* MainWindow::create_about_tab() {
+    auto* tab = new QWidget(nb);
+    TabColumn column(tab);
+
+    auto label = [tab](const QString& text) {
+        auto* l = new QLabel(text, tab);
+        l->setWordWrap(true);
+        return l;
+    };
+    auto add_separator = [tab](QVBoxLayout* inner) {
+        inner->addSpacing(10);
+        inner->addWidget(separator(tab));
+        inner->addSpacing(15);
+    };
+
+    QVBoxLayout* about = column.add_group(QStringLiteral("关于软件"), 15, 15);
+    about->addWidget(label(QStringLiteral("Tessly：一款开源的桌面日程倒计时应用，基于 Qt Widgets 构建。")));
+    add_separator(about);
+    about->addWidget(label(QStringLiteral("主题美化：Qt Fusion")));
+    about->addSpacing(6);
+    about->addWidget(label(QStringLiteral("当前版本：Tessly V") + QString::fromStdString(version)));
+
+    QVBoxLayout* forum = column.add_group(QStringLiteral("Qt Forum"), 15, 15);
+    forum->addWidget(label(QStringLiteral("Qt 官方社区论坛：提问、分享经验、讨论 Qt 开发的方方面面。")));
+    add_separator(forum);
+    forum_address_ = label(QStringLiteral("网上论坛：<a href=\"https://forum.qt.io\">https://forum.qt.io</a>"));
+    forum_address_->setTextFormat(Qt::RichText);
+    forum_address_->setOpenExternalLinks(true);
+    forum->addWidget(forum_address_);
+    column.finish();
+    return tab;
+}

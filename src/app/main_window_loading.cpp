@@ -1,0 +1,99 @@
+// The loading thread: first-run defaults, the two stores, and the stored
+// values handed to the tabs on the GUI thread one at a time.
+
+#include <QMessageBox>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "app/check_button.h"
+#include "app/main_window.h"
+#include "app/main_window_shared.h"
+#include "app/margin_spin_box.h"
+#include "app/scale_frame.h"
+#include "store/key_value_store.h"
+#include "store/settings.h"
+
+void MainWindow::initialization(std::shared_ptr<Shared> shared) {
+    const Logger& log = shared->logger;
+    const std::string& dir = shared->exe_dir_path;
+    shared->queue->post("show_wait_window");
+    try {
+        first_run_if_needed(dir, log);
+        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log);
+        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log);
+        TLOG_INFO(log, "{}", settings_record(*settings));
+
+        KeyValueStore& st = *settings;
+        const Quad tile_geometry = read_quad(st, key::tile_geometry, log);
+        const Quad task_geometry = read_quad(st, key::task_geometry, log);
+        const QString theme = QString::fromStdString(read_text(st, key::theme_name, log));
+        const QString tile_theme = QString::fromStdString(read_text(st, key::tile_theme_name, log));
+        const QString mode = QString::fromStdString(read_text(st, key::mode, log));
+        const int tile_top = static_cast<int>(read_int(st, key::tile_top, log));
+        const int task_radius = static_cast<int>(read_int(st, key::task_radius, log));
+        const int reopen = static_cast<int>(read_int(st, key::reopen_to_backend, log));
+        const int auto_run = static_cast<int>(read_int(st, key::auto_run, log));
+        const int auto_margin = static_cast<int>(read_int(st, key::tile_auto_margin, log));
+        const auto margin_length = read_int(st, key::tile_auto_margin_length, log);
+        const int transparent = static_cast<int>(read_int(st, key::tile_transparent, log));
+        const int time = static_cast<int>(read_int(st, key::time_scale, log));
+        const int title = static_cast<int>(read_int(st, key::title_scale, log));
+        const int count = static_cast<int>(read_int(st, key::count_scale, log));
+
+        // Each fill is carried out on the GUI thread and finished before the next.
+        const std::vector<std::function<void(MainWindow&)>> fills = {
+            [&](MainWindow& w) { w.theme_name.set(theme); },
+            [&](MainWindow& w) { w.tile_theme_name.set(tile_theme); },
+            [&](MainWindow& w) { w.mode.set(mode); },
+            [&](MainWindow& w) { w.tile_top->set_value(tile_top); },
+            [&](MainWindow& w) { w.task_radius->set_value(task_radius); },
+            [&](MainWindow& w) { w.reopen_to_backend->set_value(reopen); },
+            [&](MainWindow& w) { w.auto_run->set_value(auto_run); },
+            [&](MainWindow& w) { w.tile_auto_margin->set_value(auto_margin); },
+            [&](MainWindow& w) { w.tile_auto_margin_length->set_value(margin_length); },
+            [&](MainWindow& w) { w.tile_transparent->set_value(transparent); },
+            [&](MainWindow& w) { w.time_scale->set_value(time); },
+            [&](MainWindow& w) { w.title_scale->set_value(title); },
+            [&](MainWindow& w) { w.count_scale->set_value(count); },
+            [&](MainWindow& w) { w.task_width_scale->set_value(static_cast<int>(task_geometry[0])); },
+            [&](MainWindow& w) { w.task_height_scale->set_value(static_cast<int>(task_geometry[1])); },
+            [&](MainWindow& w) { w.task_margin_x_scale->set_value(static_cast<int>(task_geometry[2])); },
+            [&](MainWindow& w) { w.task_margin_y_scale->set_value(static_cast<int>(task_geometry[3])); },
+            // The handlers act once the stores are in place, after the fills,
+            // so that nothing a user does meanwhile is overwritten by them.
+            [&](MainWindow& w) {
+                w.mydb_dict = std::move(db);
+                w.mysetting_dict = std::move(settings);
+                w.tile_geometry = tile_geometry;
+                w.task_geometry = task_geometry;
+            },
+        };
+        for (const auto& fill : fills) {
+            if (!on_window(shared, fill)) return;
+        }
+    } catch (const std::exception& e) {
+        TLOG_ERROR(log, "读取数据失败: {}", e.what());
+        const QString what = QString::fromLocal8Bit(e.what());
+        on_window(shared, [what](MainWindow& w) {
+            auto* box =
+                new QMessageBox(QMessageBox::Critical, QStringLiteral("Tessly"),
+                                QStringLiteral("无法读取程序目录中的数据文件（my_db.sqlite、my_setting.sqlite），"
+                                               "日程和设置暂不可用。\n请检查这两个文件后重新启动 Tessly。"),
+                                QMessageBox::Ok, &w);
+            box->setDetailedText(what);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        });
+        shared->queue->post("close_wait_window");
+        shared->finished = true;
+        return;
+    }
+    for (const char* message : {"change_theme", "judge_reopen_to_backend", "show_tile", "close_wait_window"}) {
+        shared->queue->post(message);
+    }
+    shared->finished = true;
+}
+
+bool MainWindow::initialization_finished() const { return shared_->finished; }

@@ -1,0 +1,115 @@
+// The Other tab: autostart, the tile's on-top, corner, transparency and
+// snapping switches, and the snapping margin.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "app/autostart.h"
+#include "app/check_button.h"
+#include "app/main_window.h"
+#include "app/margin_spin_box.h"
+#include "app/tab_layout.h"
+#include "common/report_failure.h"
+#include "store/key_value_store.h"
+#include "store/settings.h"
+#include "tile/tile.h"
+
+QWidget* MainWindow::create_orther_tab() {
+    auto* tab = new QWidget(nb);
+    TabColumn column(tab);
+
+    auto check = [this, tab](const char* text, int on, int off, void (MainWindow::*handler)()) {
+        return new CheckButton(
+            QString::fromUtf8(text), on, off,
+            [this, handler, text] { report_failure(text, [&] { (this->*handler)(); }); }, tab);
+    };
+    auto_run = check("是否允许开机自启", 1, 0, &MainWindow::set_auto_run);
+    tile_top = check("是否开启磁贴的置顶功能", 1, 0, &MainWindow::set_tile_top);
+    task_radius = check("是否开启磁贴的圆角功能", 25, 0, &MainWindow::set_task_radius);
+    reopen_to_backend = check("是否打开软件直接进入后台（自动关闭主页）", 1, 0, &MainWindow::set_reopen_to_backend);
+    tile_transparent = check("是否开启全透明效果（仅Acrylic）", 1, 0, &MainWindow::set_tile_transparent);
+    tile_auto_margin = check("是否开启磁贴的自动贴边功能", 1, 0, &MainWindow::set_tile_auto_margin);
+
+    QVBoxLayout* other = column.add_group(QStringLiteral("其他设置"), 15, 15);
+    for (CheckButton* b : {auto_run, tile_top, task_radius, reopen_to_backend}) add_padded(other, b, 5);
+    QVBoxLayout* acrylic = column.add_group(QStringLiteral("Acrylic设置"), 5, 5);
+    add_padded(acrylic, tile_transparent, 5);
+    QVBoxLayout* snapping = column.add_group(QStringLiteral("贴边设置"), 15, 15);
+    add_padded(snapping, tile_auto_margin, 5);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new QLabel(QStringLiteral("贴边边距："), tab));
+    row->addSpacing(5);
+    tile_auto_margin_length = new MarginSpinBox(tab);
+    row->addWidget(tile_auto_margin_length, 1);
+    row->addSpacing(10);
+    auto* change = new QPushButton(QStringLiteral("更改"), tab);
+    change->setProperty("outline", true);
+    connect(change, &QPushButton::clicked, this, [this] { report_failure("更改", [&] { set_auto_margin_length(); }); });
+    row->addWidget(change);
+    row->addSpacing(10);
+    snapping->addSpacing(5);
+    snapping->addLayout(row);
+    snapping->addSpacing(5);
+    column.finish();
+    return tab;
+}
+
+void MainWindow::set_auto_run() {
+    if (!mysetting_dict) return;
+    const int value = auto_run->value();
+    write_setting_item(key::auto_run, std::int64_t{value});
+    set_autostart(value != 0, autostart_exe());
+}
+
+void MainWindow::set_tile_top() {
+    if (!ready()) return;
+    const int value = tile_top->value();
+    write_setting_item(key::tile_top, std::int64_t{value});
+    tile->queue->post(value == 1 ? "set_window_top" : "cancel_window_top");
+}
+
+void MainWindow::set_task_radius() {
+    if (!ready()) return;
+    const int value = task_radius->value();
+    write_setting_item(key::task_radius, std::int64_t{value});
+    tile->queue->post(value == 0 ? "set_task_right_angle" : "set_task_round_angle");
+}
+
+void MainWindow::set_reopen_to_backend() {
+    // Takes effect at the next start.
+    if (!mysetting_dict) return;
+    write_setting_item(key::reopen_to_backend, std::int64_t{reopen_to_backend->value()});
+}
+
+void MainWindow::set_tile_transparent() {
+    if (!ready()) return;
+    const int value = tile_transparent->value();
+    write_setting_item(key::tile_transparent, std::int64_t{value});
+    tile->modify_transparent(value);
+}
+
+void MainWindow::set_tile_auto_margin() {
+    if (!ready()) return;
+    const int value = tile_auto_margin->value();
+    write_setting_item(key::tile_auto_margin, std::int64_t{value});
+    tile->modify_auto_margin(value);
+}
+
+void MainWindow::set_auto_margin_length() {
+    if (!ready()) return;
+    const QString text = tile_auto_margin_length->text();
+    const auto value = parse_margin_length(text);
+    if (!value) {
+        std::cerr << "set_auto_margin_length: '" << text.toStdString() << "' is not a number" << std::endl;
+        return;
+    }
+    write_setting_item(key::tile_auto_margin_length, std::int64_t{*value});
+    tile->modify_offset(*value);
+}
