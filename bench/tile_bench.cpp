@@ -58,7 +58,7 @@ struct Board {
         o.title = QStringLiteral("TesslyTile");
         o.position = QStringLiteral("custom");
         o.overrideredirect = 1;
-        o._geometry = std::array<double, 4>{300, 84, 20, 20};
+        o.geometry = std::array<double, 4>{300, 84, 20, 20};
         tile =
             std::make_unique<Tile>("#000000", dir.string(), db.get(), settings.get(), logger, o, [now] { return now; });
     }

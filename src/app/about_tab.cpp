@@ -8,7 +8,7 @@
 #include "app/tab_layout.h"
 
 QWidget* MainWindow::create_about_tab() {
-    auto* tab = new QWidget(nb);
+    auto* tab = new QWidget(tabs);
     TabColumn column(tab);
 
     auto label = [tab](const QString& text) {

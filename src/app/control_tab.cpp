@@ -14,7 +14,7 @@
 #include "tile/tile.h"
 
 QWidget* MainWindow::create_control_tab() {
-    auto* tab = new QWidget(nb);
+    auto* tab = new QWidget(tabs);
     TabColumn column(tab);
 
     auto scale = [this, tab](const char* label, int value, int from, int to, void (MainWindow::*handler)()) {

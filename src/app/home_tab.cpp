@@ -27,7 +27,7 @@ void TextVariable::set(const QString& text) {
 }
 
 QWidget* MainWindow::create_main_tab() {
-    auto* tab = new QWidget(nb);
+    auto* tab = new QWidget(tabs);
     TabColumn column(tab);
 
     QVBoxLayout* functions = column.add_group(QStringLiteral("主要功能"), 8, 8);
@@ -150,8 +150,8 @@ void MainWindow::change_theme() {
     // The old tab goes at once from the notebook but is deleted later: this may
     // run inside a signal of its own combo box.
     if (main_tab) {
-        const int index = nb->indexOf(main_tab);
-        if (index >= 0) nb->removeTab(index);
+        const int index = tabs->indexOf(main_tab);
+        if (index >= 0) tabs->removeTab(index);
         main_tab->hide();
         main_tab->deleteLater();
         main_tab = nullptr;
@@ -170,8 +170,8 @@ void MainWindow::change_theme() {
         forum_address_->setText(text);
     }
     main_tab = create_main_tab();
-    nb->insertTab(0, main_tab, QStringLiteral("主页"));
-    nb->setCurrentIndex(0);
+    tabs->insertTab(0, main_tab, QStringLiteral("主页"));
+    tabs->setCurrentIndex(0);
     theme_name.set(name);
     if (mysetting_dict) write_setting_item(key::theme_name, name.toStdString());
 }

@@ -54,19 +54,19 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     // Layout: a notebook filling the window, inside a 10-pixel margin.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
-    nb = new QTabWidget(this);
-    outer->addWidget(nb);
+    tabs = new QTabWidget(this);
+    outer->addWidget(tabs);
     main_tab = create_main_tab();
-    nb->addTab(main_tab, QStringLiteral("主页"));
+    tabs->addTab(main_tab, QStringLiteral("主页"));
     control_tab = create_control_tab();
-    nb->addTab(control_tab, QStringLiteral("控制"));
-    orther_tab = create_orther_tab();
-    nb->addTab(orther_tab, QStringLiteral("其他"));
+    tabs->addTab(control_tab, QStringLiteral("控制"));
+    other_tab = create_other_tab();
+    tabs->addTab(other_tab, QStringLiteral("其他"));
     about_tab = create_about_tab();
-    nb->addTab(about_tab, QStringLiteral("关于"));
-    nb->setCurrentIndex(0);
+    tabs->addTab(about_tab, QStringLiteral("关于"));
+    tabs->setCurrentIndex(0);
     enable_when_loaded(control_tab);
-    enable_when_loaded(orther_tab);
+    enable_when_loaded(other_tab);
 
     set_position(QStringLiteral("center"));
     // Shown while loading, with the initial values, as the first window.
@@ -181,9 +181,9 @@ void MainWindow::show_tile() {
     options.topmost = tile_top->value();
     options.position = QStringLiteral("custom");
     options.overrideredirect = 1;
-    options._auto_margin = tile_auto_margin->value();
+    options.auto_margin = tile_auto_margin->value();
     options.offset = parse_margin_length(tile_auto_margin_length->text()).value_or(0);
-    options._geometry =
+    options.geometry =
         std::array<double, 4>{static_cast<double>(tile_geometry[0]), static_cast<double>(tile_geometry[1]),
                               static_cast<double>(tile_geometry[2]), static_cast<double>(tile_geometry[3])};
     tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger, options);

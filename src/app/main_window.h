@@ -7,8 +7,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <array>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +90,7 @@ public:
     void control_task_margin_y();
 
     // Other tab.
-    QWidget* create_orther_tab();
+    QWidget* create_other_tab();
     void set_auto_run();
     void set_tile_top();
     void set_task_radius();
@@ -128,10 +126,10 @@ public:
     CheckButton* tile_transparent = nullptr;
     MarginSpinBox* tile_auto_margin_length = nullptr;
 
-    QTabWidget* nb = nullptr;
+    QTabWidget* tabs = nullptr;
     QWidget* main_tab = nullptr;
     QWidget* control_tab = nullptr;
-    QWidget* orther_tab = nullptr;
+    QWidget* other_tab = nullptr;
     QWidget* about_tab = nullptr;
 
     ScaleFrame* task_width_scale = nullptr;

@@ -24,22 +24,22 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log);
         TLOG_INFO(log, "{}", settings_record(*settings));
 
-        KeyValueStore& st = *settings;
-        const Quad tile_geometry = read_quad(st, key::tile_geometry, log);
-        const Quad task_geometry = read_quad(st, key::task_geometry, log);
-        const QString theme = QString::fromStdString(read_text(st, key::theme_name, log));
-        const QString tile_theme = QString::fromStdString(read_text(st, key::tile_theme_name, log));
-        const QString mode = QString::fromStdString(read_text(st, key::mode, log));
-        const int tile_top = static_cast<int>(read_int(st, key::tile_top, log));
-        const int task_radius = static_cast<int>(read_int(st, key::task_radius, log));
-        const int reopen = static_cast<int>(read_int(st, key::reopen_to_backend, log));
-        const int auto_run = static_cast<int>(read_int(st, key::auto_run, log));
-        const int auto_margin = static_cast<int>(read_int(st, key::tile_auto_margin, log));
-        const auto margin_length = read_int(st, key::tile_auto_margin_length, log);
-        const int transparent = static_cast<int>(read_int(st, key::tile_transparent, log));
-        const int time = static_cast<int>(read_int(st, key::time_scale, log));
-        const int title = static_cast<int>(read_int(st, key::title_scale, log));
-        const int count = static_cast<int>(read_int(st, key::count_scale, log));
+        KeyValueStore& stored = *settings;
+        const Quad tile_geometry = read_quad(stored, key::tile_geometry, log);
+        const Quad task_geometry = read_quad(stored, key::task_geometry, log);
+        const QString theme = QString::fromStdString(read_text(stored, key::theme_name, log));
+        const QString tile_theme = QString::fromStdString(read_text(stored, key::tile_theme_name, log));
+        const QString mode = QString::fromStdString(read_text(stored, key::mode, log));
+        const int tile_top = static_cast<int>(read_int(stored, key::tile_top, log));
+        const int task_radius = static_cast<int>(read_int(stored, key::task_radius, log));
+        const int reopen = static_cast<int>(read_int(stored, key::reopen_to_backend, log));
+        const int auto_run = static_cast<int>(read_int(stored, key::auto_run, log));
+        const int auto_margin = static_cast<int>(read_int(stored, key::tile_auto_margin, log));
+        const auto margin_length = read_int(stored, key::tile_auto_margin_length, log);
+        const int transparent = static_cast<int>(read_int(stored, key::tile_transparent, log));
+        const int time = static_cast<int>(read_int(stored, key::time_scale, log));
+        const int title = static_cast<int>(read_int(stored, key::title_scale, log));
+        const int count = static_cast<int>(read_int(stored, key::count_scale, log));
 
         // Each fill is carried out on the GUI thread and finished before the next.
         const std::vector<std::function<void(MainWindow&)>> fills = {

@@ -18,8 +18,8 @@
 #include "store/settings.h"
 #include "tile/tile.h"
 
-QWidget* MainWindow::create_orther_tab() {
-    auto* tab = new QWidget(nb);
+QWidget* MainWindow::create_other_tab() {
+    auto* tab = new QWidget(tabs);
     TabColumn column(tab);
 
     auto check = [this, tab](const char* text, int on, int off, void (MainWindow::*handler)()) {

@@ -128,7 +128,7 @@ struct KeyValueStore::Impl {
         sqlite3_stmt* rows = nullptr;
         sqlite3_stmt* clear = nullptr;
         sqlite3_stmt* count = nullptr;
-    } st;
+    } statements;
 
     static void run(std::shared_ptr<Impl> self);
     bool carry_out(Job& job, Ticket* t);
@@ -153,15 +153,15 @@ void check(sqlite3* db, int rc, int ok = SQLITE_OK) {
 }
 
 // Runs a statement to its end (or first row), resetting it whatever happens.
-class Use {
+class StatementRun {
 public:
-    Use(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
-    ~Use() {
+    StatementRun(sqlite3* db, sqlite3_stmt* statement) : db_(db), st_(statement) {}
+    ~StatementRun() {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
     }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
+    StatementRun(const StatementRun&) = delete;
+    StatementRun& operator=(const StatementRun&) = delete;
 
     void bind_text(int i, const std::string& s) {
         check(db_, sqlite3_bind_text64(st_, i, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8));
@@ -217,14 +217,14 @@ void KeyValueStore::Impl::open_connection() {
         auto prepare = [this](const char* sql, sqlite3_stmt** out) {
             check(db, sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr));
         };
-        prepare(R"(SELECT value FROM "unnamed" WHERE key = ?1)", &st.get);
-        prepare(R"(REPLACE INTO "unnamed" (key, value) VALUES (?1, ?2))", &st.set);
-        prepare(R"(SELECT 1 FROM "unnamed" WHERE key = ?1)", &st.contains);
-        prepare(R"(DELETE FROM "unnamed" WHERE key = ?1)", &st.remove);
-        prepare(R"(SELECT key FROM "unnamed" ORDER BY rowid)", &st.keys);
-        prepare(R"(SELECT key, value FROM "unnamed" ORDER BY rowid)", &st.rows);
-        prepare(R"(DELETE FROM "unnamed")", &st.clear);
-        prepare(R"(SELECT COUNT(*) FROM "unnamed")", &st.count);
+        prepare(R"(SELECT value FROM "unnamed" WHERE key = ?1)", &statements.get);
+        prepare(R"(REPLACE INTO "unnamed" (key, value) VALUES (?1, ?2))", &statements.set);
+        prepare(R"(SELECT 1 FROM "unnamed" WHERE key = ?1)", &statements.contains);
+        prepare(R"(DELETE FROM "unnamed" WHERE key = ?1)", &statements.remove);
+        prepare(R"(SELECT key FROM "unnamed" ORDER BY rowid)", &statements.keys);
+        prepare(R"(SELECT key, value FROM "unnamed" ORDER BY rowid)", &statements.rows);
+        prepare(R"(DELETE FROM "unnamed")", &statements.clear);
+        prepare(R"(SELECT COUNT(*) FROM "unnamed")", &statements.count);
     } catch (...) {
         close_connection();
         throw;
@@ -232,9 +232,10 @@ void KeyValueStore::Impl::open_connection() {
 }
 
 void KeyValueStore::Impl::close_connection() {
-    for (sqlite3_stmt* s : {st.get, st.set, st.contains, st.remove, st.keys, st.rows, st.clear, st.count})
+    for (sqlite3_stmt* s : {statements.get, statements.set, statements.contains, statements.remove, statements.keys,
+                            statements.rows, statements.clear, statements.count})
         sqlite3_finalize(s);
-    st = {};
+    statements = {};
     sqlite3_close_v2(db);
     db = nullptr;
 }
@@ -265,54 +266,54 @@ bool KeyValueStore::Impl::carry_out(Job& job, Ticket* t) {
     }
     switch (job.op) {
         case Op::get: {
-            Use u(db, st.get);
-            u.bind_text(1, job.key);
-            t->found = u.step();
-            if (t->found) t->bytes = u.column(0);
+            StatementRun run(db, statements.get);
+            run.bind_text(1, job.key);
+            t->found = run.step();
+            if (t->found) t->bytes = run.column(0);
             break;
         }
         case Op::set: {
             // Autocommit: the statement is its own transaction, so once it is
             // done the row is committed.
-            Use u(db, st.set);
-            u.bind_text(1, job.key);
-            u.bind_blob(2, job.bytes);
-            u.step();
+            StatementRun run(db, statements.set);
+            run.bind_text(1, job.key);
+            run.bind_blob(2, job.bytes);
+            run.step();
             break;
         }
         case Op::contains: {
-            Use u(db, st.contains);
-            u.bind_text(1, job.key);
-            t->found = u.step();
+            StatementRun run(db, statements.contains);
+            run.bind_text(1, job.key);
+            t->found = run.step();
             break;
         }
         case Op::remove: {
-            Use u(db, st.remove);
-            u.bind_text(1, job.key);
-            u.step();
+            StatementRun run(db, statements.remove);
+            run.bind_text(1, job.key);
+            run.step();
             break;
         }
         case Op::keys: {
             // A snapshot: every row is read before the next job runs.
-            Use u(db, st.keys);
-            while (u.step()) t->rows.push_back(StoredEntry{u.column(0), {}});
+            StatementRun run(db, statements.keys);
+            while (run.step()) t->rows.push_back(StoredEntry{run.column(0), {}});
             break;
         }
         case Op::values:
         case Op::items: {
-            Use u(db, st.rows);
+            StatementRun run(db, statements.rows);
             const bool with_keys = job.op == Op::items;
-            while (u.step()) t->rows.push_back(StoredEntry{with_keys ? u.column(0) : std::string(), u.column(1)});
+            while (run.step()) t->rows.push_back(StoredEntry{with_keys ? run.column(0) : std::string(), run.column(1)});
             break;
         }
         case Op::clear: {
-            Use u(db, st.clear);
-            u.step();
+            StatementRun run(db, statements.clear);
+            run.step();
             break;
         }
         case Op::count: {
-            Use u(db, st.count);
-            if (u.step()) t->number = u.column_int(0);
+            StatementRun run(db, statements.count);
+            if (run.step()) t->number = run.column_int(0);
             break;
         }
         default:

@@ -1,7 +1,6 @@
 #include "tile/card_layout.h"
 
 #include <algorithm>
-#include <limits>
 
 CardAnchors card_anchors(const CardGeometry& g, double t) {
     const double w = g.w, h = g.h, mx = g.mx;
@@ -43,36 +42,4 @@ Outline smooth_closed(const std::vector<PointF>& p) {
 SizeI tile_size(const CardGeometry& g, std::size_t cards) {
     const std::size_t rows = cards == 0 ? 1 : cards;
     return {g.w + 2 * g.mx, g.my + static_cast<int>(rows) * (g.h + g.my)};
-}
-
-bool intersects_any(const RectI& place, const std::vector<RectI>& screens) {
-    for (const RectI& s : screens) {
-        const bool apart = place.x >= s.x + s.width || s.x >= place.x + place.width || place.y >= s.y + s.height ||
-                           s.y >= place.y + place.height;
-        if (!apart && place.width > 0 && place.height > 0) return true;
-    }
-    return false;
-}
-
-std::optional<PointI> place_in_view(const RectI& place, const std::vector<RectI>& areas) {
-    if (areas.empty() || intersects_any(place, areas)) return std::nullopt;
-    // The gap between two rectangles along one axis; 0 where they overlap on it.
-    const auto gap = [](std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
-        return std::max<std::int64_t>({0, b - (a + a_len), a - (b + b_len)});
-    };
-    const RectI* nearest = nullptr;
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
-    for (const RectI& area : areas) {
-        const std::int64_t dx = gap(place.x, place.width, area.x, area.width);
-        const std::int64_t dy = gap(place.y, place.height, area.y, area.height);
-        if (dx * dx + dy * dy < best) {
-            best = dx * dx + dy * dy;
-            nearest = &area;
-        }
-    }
-    const auto inside = [](int at, int length, int from, int span) {
-        return std::max(from, std::min(at, from + span - length));
-    };
-    return PointI{inside(place.x, place.width, nearest->x, nearest->width),
-                  inside(place.y, place.height, nearest->y, nearest->height)};
 }

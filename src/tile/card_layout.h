@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 struct PointF {
@@ -62,25 +61,3 @@ struct SizeI {
 // The tile for n cards: w + 2 mx wide, my + n (h + my) high, and as high as one
 // card when there is none.
 SizeI tile_size(const CardGeometry& g, std::size_t cards);
-
-struct RectI {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// Whether a window placed at `place` overlaps any of the screens at all.
-bool intersects_any(const RectI& place, const std::vector<RectI>& screens);
-
-struct PointI {
-    int x = 0;
-    int y = 0;
-    bool operator==(const PointI&) const = default;
-};
-
-// Where a window placed at `place` has to go to be seen again: nowhere
-// (nullopt) while it overlaps one of the work areas; otherwise the nearest
-// place wholly inside the nearest work area, held at that area's left and top
-// edges where the window is larger than it.
-std::optional<PointI> place_in_view(const RectI& place, const std::vector<RectI>& areas);

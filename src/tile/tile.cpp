@@ -14,6 +14,7 @@
 #include "tile/midnight_watch.h"
 #include "tile/tasks.h"
 #include "tile/tile_canvas.h"
+#include "window/geometry.h"
 
 namespace {
 constexpr int kFirstRelayMs = 1000;
@@ -42,9 +43,9 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
 
     // The canvas fills the tile, so these bindings make all of it draggable,
     // whatever the auto-margin flag.
-    canvas->on_press = [this](QPoint p) { _on_tap(p); };
-    canvas->on_move = [this](QPoint p) { _on_move(p); };
-    canvas->on_release = [this](QPoint p) { _on_release(p); };
+    canvas->on_press = [this](QPoint p) { drag_press(p); };
+    canvas->on_move = [this](QPoint p) { drag_move(p); };
+    canvas->on_release = [this](QPoint p) { drag_release(p); };
 
     // See-through where the tile paints its own background (set_background),
     // so that the compositor shows its blur there. Set before the native
@@ -82,7 +83,7 @@ Tile::~Tile() = default;
 
 void Tile::keep_in_view() {
     const QRect place = geometry();
-    std::vector<RectI> areas;
+    std::vector<Rect> areas;
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRect r = screen->availableGeometry();
         areas.push_back({r.x(), r.y(), r.width(), r.height()});
@@ -178,18 +179,18 @@ void Tile::set_top(int flag) {
     if (hwnd != previous && window_effect) set_theme(tile_theme_name, false);
 }
 
-void Tile::_on_tap(QPoint global) {
+void Tile::drag_press(QPoint global) {
     if (tile_theme_name == "Acrylic") {
         set_background(kDragBackground);
         window_effect->removeBackgroundEffect(hwnd);
     }
-    CustomWindow::_on_tap(global);
+    CustomWindow::drag_press(global);
 }
 
-void Tile::_on_release(QPoint global, KeyValueStore*) {
+void Tile::drag_release(QPoint global, KeyValueStore*) {
     if (tile_theme_name == "Acrylic") {
         window_effect->setAcrylicEffect(hwnd, tile_transparent);
         set_background(QString::fromStdString(bg));
     }
-    CustomWindow::_on_release(global, mysetting_dict);
+    CustomWindow::drag_release(global, mysetting_dict);
 }

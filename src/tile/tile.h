@@ -35,8 +35,8 @@ public:
     // turn (tests).
     void run_relay_now();
 
-    void _on_tap(QPoint global) override;
-    void _on_release(QPoint global, KeyValueStore* settings = nullptr) override;
+    void drag_press(QPoint global) override;
+    void drag_release(QPoint global, KeyValueStore* settings = nullptr) override;
 
     Logger logger;
     std::string bg;

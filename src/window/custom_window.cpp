@@ -38,8 +38,8 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     const int topmost = options.topmost.value_or(1);
     const double alpha = options.alpha.value_or(1.0);
     pre_window = options.pre_window;
-    const std::array<double, 4> geometry = options._geometry.value_or(std::array<double, 4>{300, 300, 300, 300});
-    const int auto_margin_flag = options._auto_margin.value_or(0);
+    const std::array<double, 4> geometry = options.geometry.value_or(std::array<double, 4>{300, 300, 300, 300});
+    const int auto_margin_flag = options.auto_margin.value_or(0);
     offset = options.offset.value_or(0);
     auto_margin = auto_margin_flag != 0;
 
@@ -54,7 +54,7 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     measure_work_area({0, 0});
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         win_width = screen->size().width();
-        win_heigth = screen->size().height();
+        win_height = screen->size().height();
     }
 
     if (position == QLatin1String("custom")) {
@@ -74,14 +74,14 @@ void CustomWindow::measure_work_area(QPoint pointer) {
     work_left = bounds.left;
     work_top = bounds.top;
     work_width = bounds.right;
-    work_heigh = bounds.bottom;
+    work_height = bounds.bottom;
 }
 
 void CustomWindow::set_position(const QString& position, CustomWindow* previous,
                                 std::optional<std::array<double, 4>> geometry) {
     if (position == QLatin1String("center")) {
         const double x = (win_width - width_) / 2.0;
-        const double y = (win_heigth - height_) / 2.0;
+        const double y = (win_height - height_) / 2.0;
         apply_geometry(this, width_, height_, x, y);
     } else if (position == QLatin1String("follow")) {
         if (!previous) return;
@@ -117,7 +117,7 @@ void CustomWindow::close_window() {
     deleteLater();
 }
 
-void CustomWindow::_on_tap(QPoint global) {
+void CustomWindow::drag_press(QPoint global) {
     root_x = global.x();
     root_y = global.y();
     const QRect g = geometry();
@@ -127,18 +127,18 @@ void CustomWindow::_on_tap(QPoint global) {
     height_ = g.height();
 }
 
-void CustomWindow::_on_move(QPoint global) {
+void CustomWindow::drag_move(QPoint global) {
     const int dx = global.x() - root_x;
     const int dy = global.y() - root_y;
     apply_geometry(this, width_, height_, abs_x + dx, abs_y + dy);
 }
 
-void CustomWindow::_on_release(QPoint global, KeyValueStore* settings) {
+void CustomWindow::drag_release(QPoint global, KeyValueStore* settings) {
     // Measured now, where the pointer is: monitors come and go, and the
     // window may have been carried to another one.
     measure_work_area(global);
-    const Point2 place = release_position({abs_x, abs_y}, {global.x() - root_x, global.y() - root_y}, width_, height_,
-                                          {work_left, work_top, work_width, work_heigh}, offset, auto_margin);
+    const Point place = release_position({abs_x, abs_y}, {global.x() - root_x, global.y() - root_y}, width_, height_,
+                                         {work_left, work_top, work_width, work_height}, offset, auto_margin);
     // The place is stored before the window moves; a failed save is reported
     // and the move goes on.
     try {
@@ -156,17 +156,17 @@ bool CustomWindow::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
             case QEvent::MouseButtonPress: {
                 auto* e = static_cast<QMouseEvent*>(event);
-                if (e->button() == Qt::LeftButton) _on_tap(e->globalPosition().toPoint());
+                if (e->button() == Qt::LeftButton) drag_press(e->globalPosition().toPoint());
                 break;
             }
             case QEvent::MouseMove: {
                 auto* e = static_cast<QMouseEvent*>(event);
-                if (e->buttons() & Qt::LeftButton) _on_move(e->globalPosition().toPoint());
+                if (e->buttons() & Qt::LeftButton) drag_move(e->globalPosition().toPoint());
                 break;
             }
             case QEvent::MouseButtonRelease: {
                 auto* e = static_cast<QMouseEvent*>(event);
-                if (e->button() == Qt::LeftButton) _on_release(e->globalPosition().toPoint());
+                if (e->button() == Qt::LeftButton) drag_release(e->globalPosition().toPoint());
                 break;
             }
             default:

@@ -16,18 +16,18 @@ class KeyValueStore;
 // Every option is optional: a present option is used whatever its value, an
 // absent one takes its default.
 struct WindowOptions {
-    std::optional<int> overrideredirect;             // 0: framed; 1: borderless
-    std::optional<int> width;                        // 300
-    std::optional<int> height;                       // 300
-    std::optional<QString> title;                    // "无标题"
-    std::optional<QString> position;                 // "center" | "follow" | "custom"
-    std::optional<QString> icon;                     // <program dir>/favicon.ico
-    std::optional<int> topmost;                      // 1
-    std::optional<double> alpha;                     // 1
-    CustomWindow* pre_window = nullptr;              // the window that opened this one
-    std::optional<std::array<double, 4>> _geometry;  // (300, 300, 300, 300): width, height, x, y
-    std::optional<int> _auto_margin;                 // 0
-    std::optional<int> offset;                       // 0
+    std::optional<int> overrideredirect;            // 0: framed; 1: borderless
+    std::optional<int> width;                       // 300
+    std::optional<int> height;                      // 300
+    std::optional<QString> title;                   // "无标题"
+    std::optional<QString> position;                // "center" | "follow" | "custom"
+    std::optional<QString> icon;                    // <program dir>/favicon.ico
+    std::optional<int> topmost;                     // 1
+    std::optional<double> alpha;                    // 1
+    CustomWindow* pre_window = nullptr;             // the window that opened this one
+    std::optional<std::array<double, 4>> geometry;  // (300, 300, 300, 300): width, height, x, y
+    std::optional<int> auto_margin;                 // 0
+    std::optional<int> offset;                      // 0
 };
 
 class CustomWindow : public QWidget {
@@ -50,20 +50,20 @@ public:
     void close_window();
 
     // The drag handlers; only the pointer's screen position is used.
-    virtual void _on_tap(QPoint global);
-    virtual void _on_move(QPoint global);
-    virtual void _on_release(QPoint global, KeyValueStore* settings = nullptr);
+    virtual void drag_press(QPoint global);
+    virtual void drag_move(QPoint global);
+    virtual void drag_release(QPoint global, KeyValueStore* settings = nullptr);
 
     CustomWindow* pre_window = nullptr;
 
     // The snapping bounds: measured at construction on the monitor at (0, 0),
     // then again at every release on the monitor under the pointer.
-    int work_left = 0;   // 0 on the primary monitor, else the monitor's left edge
-    int work_top = 0;    // likewise its top edge
-    int work_width = 0;  // right edge of the monitor's work area
-    int work_heigh = 0;  // bottom edge of it
-    int win_width = 0;   // screen size
-    int win_heigth = 0;
+    int work_left = 0;    // 0 on the primary monitor, else the monitor's left edge
+    int work_top = 0;     // likewise its top edge
+    int work_width = 0;   // right edge of the monitor's work area
+    int work_height = 0;  // bottom edge of it
+    int win_width = 0;    // screen size
+    int win_height = 0;
     int root_x = 0, root_y = 0;  // pointer at the last press
     int abs_x = 0, abs_y = 0;    // window position at the last press
     int width_ = 300;            // size a drag moves the window with

@@ -28,12 +28,12 @@ MonitorArea to_device_independent(const NativeMonitor& native, double scale) {
             native.primary};
 }
 
-Point2 to_physical(Point2 point, Point2 origin, double scale) {
+Point to_physical(Point point, Point origin, double scale) {
     if (!(scale > 0)) scale = 1.0;
     return {origin.x + round_px((point.x - origin.x) * scale), origin.y + round_px((point.y - origin.y) * scale)};
 }
 
-int screen_index_for(Point2 point, const std::vector<ScreenRect>& screens) {
+int screen_index_for(Point point, const std::vector<Rect>& screens) {
     // The distance from a coordinate to a span along one axis; 0 inside it.
     const auto gap = [](std::int64_t at, std::int64_t from, std::int64_t length) {
         if (at < from) return from - at;
@@ -43,7 +43,7 @@ int screen_index_for(Point2 point, const std::vector<ScreenRect>& screens) {
     int nearest = -1;
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
     for (int i = 0; i < static_cast<int>(screens.size()); ++i) {
-        const ScreenRect& s = screens[static_cast<std::size_t>(i)];
+        const Rect& s = screens[static_cast<std::size_t>(i)];
         if (s.width <= 0 || s.height <= 0) continue;
         const std::int64_t dx = gap(point.x, s.x, s.width);
         const std::int64_t dy = gap(point.y, s.y, s.height);

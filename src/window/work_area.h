@@ -48,26 +48,19 @@ struct NativeMonitor {
 MonitorArea to_device_independent(const NativeMonitor& native, double scale);
 
 // The inverse for a point on a monitor whose top-left corner is `origin`.
-Point2 to_physical(Point2 point, Point2 origin, double scale);
-
-struct ScreenRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
+Point to_physical(Point point, Point origin, double scale);
 
 // The screen that holds the point, or else the nearest one (the first of
 // equals); -1 when there is none.
-int screen_index_for(Point2 point, const std::vector<ScreenRect>& screens);
+int screen_index_for(Point point, const std::vector<Rect>& screens);
 
 // The monitor under the pointer (the nearest when the pointer is on none),
 // measured at the moment of the call, in device-independent pixels. Nothing
 // when there is no screen at all.
-std::optional<MonitorArea> monitor_work_area(Point2 pointer);
+std::optional<MonitorArea> monitor_work_area(Point pointer);
 
 #ifdef _WIN32
 // MonitorFromPoint (nearest monitor) + GetMonitorInfoW on a point in physical
 // pixels; nothing when Windows answers with no monitor (work_area_win.cpp).
-std::optional<NativeMonitor> monitor_at_physical(Point2 point);
+std::optional<NativeMonitor> monitor_at_physical(Point point);
 #endif

@@ -2,10 +2,10 @@
 
 #include <QGuiApplication>
 
-QScreen* screen_for(Point2 point) {
+QScreen* screen_for(Point point) {
     if (QScreen* screen = QGuiApplication::screenAt(QPoint(point.x, point.y))) return screen;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    std::vector<ScreenRect> rects;
+    std::vector<Rect> rects;
     for (const QScreen* screen : screens) {
         const QRect g = screen->geometry();
         rects.push_back({g.x(), g.y(), g.width(), g.height()});

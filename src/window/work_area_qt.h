@@ -6,7 +6,7 @@
 #include "window/work_area.h"
 
 // The screen that holds the point, or else the nearest one; null without any.
-QScreen* screen_for(Point2 point);
+QScreen* screen_for(Point point);
 
 // A screen as the toolkit reports it: its geometry's left and top, its
 // available geometry's right and bottom.

@@ -13,7 +13,7 @@ MonitorCalls system_monitor_calls() {
             [](HMONITOR monitor, MONITORINFO* info) { return GetMonitorInfoW(monitor, info); }};
 }
 
-std::optional<NativeMonitor> monitor_at_physical(Point2 point, const MonitorCalls& calls) {
+std::optional<NativeMonitor> monitor_at_physical(Point point, const MonitorCalls& calls) {
     // Nearest: a pointer in the gap between two monitors still finds one.
     HMONITOR monitor = calls.monitor_from_point(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST);
     if (!monitor) return std::nullopt;
@@ -23,6 +23,6 @@ std::optional<NativeMonitor> monitor_at_physical(Point2 point, const MonitorCall
     return NativeMonitor{native(info.rcMonitor), native(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
 }
 
-std::optional<NativeMonitor> monitor_at_physical(Point2 point) {
+std::optional<NativeMonitor> monitor_at_physical(Point point) {
     return monitor_at_physical(point, system_monitor_calls());
 }

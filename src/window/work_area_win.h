@@ -16,4 +16,4 @@ struct MonitorCalls {
 // MonitorFromPoint and GetMonitorInfoW themselves.
 MonitorCalls system_monitor_calls();
 
-std::optional<NativeMonitor> monitor_at_physical(Point2 point, const MonitorCalls& calls);
+std::optional<NativeMonitor> monitor_at_physical(Point point, const MonitorCalls& calls);

@@ -7,7 +7,7 @@
 // ones, and with mixed scaling every monitor has its own factor: the pointer
 // goes to Windows scaled by the screen it is on, and the answer comes back
 // scaled by the screen that Windows picked.
-std::optional<MonitorArea> monitor_work_area(Point2 pointer) {
+std::optional<MonitorArea> monitor_work_area(Point pointer) {
     const QScreen* screen = screen_for(pointer);
     if (!screen) return std::nullopt;
     const QPoint origin = screen->geometry().topLeft();

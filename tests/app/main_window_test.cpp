@@ -184,8 +184,8 @@ TEST_F(MainWindowTest, UnknownStoredThemeFallsBackToSandstoneAndKeepsTheHomeTab)
     store_settings({{key::theme_name, std::string("no-such-theme")}});
     MainWindow& w = start();
     EXPECT_EQ(w.theme_in_use(), "sandstone");
-    EXPECT_EQ(w.nb->tabText(0), "主页");
-    EXPECT_EQ(w.nb->widget(0), w.main_tab);
+    EXPECT_EQ(w.tabs->tabText(0), "主页");
+    EXPECT_EQ(w.tabs->widget(0), w.main_tab);
     EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "sandstone");
 }
 
@@ -197,23 +197,23 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
         return sorted;
     }());
     EXPECT_GE(MainWindow::theme_names().size(), 4);
-    QWidget* const others[] = {w.control_tab, w.orther_tab, w.about_tab};
+    QWidget* const others[] = {w.control_tab, w.other_tab, w.about_tab};
 
     for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
         SCOPED_TRACE(name.toStdString());
-        w.nb->setCurrentIndex(2);
+        w.tabs->setCurrentIndex(2);
         QPointer<QWidget> old = w.main_tab;
         QComboBox* box = w.theme_name.box;
         box->setCurrentIndex(box->findText(name));
         emit box->activated(box->currentIndex());
 
-        EXPECT_EQ(w.nb->indexOf(old), -1);
+        EXPECT_EQ(w.tabs->indexOf(old), -1);
         EXPECT_NE(w.main_tab, old.data());
-        EXPECT_EQ(w.nb->widget(0), w.main_tab);
-        EXPECT_EQ(w.nb->tabText(0), "主页");
-        EXPECT_EQ(w.nb->currentIndex(), 0);
-        EXPECT_EQ(w.nb->count(), 4);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(w.nb->widget(i + 1), others[i]);
+        EXPECT_EQ(w.tabs->widget(0), w.main_tab);
+        EXPECT_EQ(w.tabs->tabText(0), "主页");
+        EXPECT_EQ(w.tabs->currentIndex(), 0);
+        EXPECT_EQ(w.tabs->count(), 4);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(w.tabs->widget(i + 1), others[i]);
         EXPECT_EQ(w.theme_in_use(), name);
         EXPECT_EQ(w.theme_name.box->currentText(), name);
         EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
 TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressed) {
     MainWindow& w = start();
     QPushButton* change = nullptr;
-    for (auto* b : w.orther_tab->findChildren<QPushButton*>()) {
+    for (auto* b : w.other_tab->findChildren<QPushButton*>()) {
         if (b->text() == "更改") change = b;
     }
     ASSERT_NE(change, nullptr);
@@ -547,9 +547,9 @@ TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
     EXPECT_FALSE(w.isVisible());
     w.show_();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.nb->count(), 4);
+    EXPECT_EQ(w.tabs->count(), 4);
     QStringList texts;
-    for (int i = 0; i < w.nb->count(); ++i) texts << w.nb->tabText(i);
+    for (int i = 0; i < w.tabs->count(); ++i) texts << w.tabs->tabText(i);
     EXPECT_EQ(texts, (QStringList{"主页", "控制", "其他", "关于"}));
     // Every tab fits the window's own size: none of them stretches it.
     EXPECT_EQ(w.size(), QSize(499, 466));

@@ -42,7 +42,7 @@ protected:
         o.title = QStringLiteral("TesslyTile");
         o.position = QStringLiteral("custom");
         o.overrideredirect = 1;
-        o._geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
+        o.geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
         tile = new Tile("#000000", dir.str(), db.get(), settings.get(), logger, o, now);
         tile->tasks->refresh_tasks();
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window/geometry.h"
+
 namespace {
 
 void expect_point(PointF got, PointF want) {
@@ -104,10 +106,10 @@ TEST(SmoothClosed, EachCornerIsAQuadraticCurveHalfTheRadiusLong) {
 }
 
 TEST(IntersectsAny, TellsAReachablePlaceFromALostOne) {
-    const std::vector<RectI> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    const std::vector<Rect> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
     struct Case {
         const char* what;
-        RectI place;
+        Rect place;
         bool want;
     };
     const Case cases[] = {
@@ -126,21 +128,21 @@ TEST(IntersectsAny, TellsAReachablePlaceFromALostOne) {
 
 TEST(PlaceInView, BringsALostWindowIntoTheNearestWorkArea) {
     // A taskbar of 40 px below the first screen; the second stands right of it.
-    const std::vector<RectI> areas{{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+    const std::vector<Rect> areas{{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
     struct Case {
         const char* what;
-        RectI place;
-        std::optional<PointI> want;
+        Rect place;
+        std::optional<Point> want;
     };
     const Case cases[] = {
         {"inside: stays", {20, 20, 300, 84}, std::nullopt},
         {"partly above the top: stays", {20, -60, 300, 84}, std::nullopt},
-        {"wholly above the top: down to it", {20, -151, 300, 84}, PointI{20, 0}},
-        {"over the taskbar only: up into the area", {100, 1045, 300, 30}, PointI{100, 1010}},
-        {"right of the second screen: its right edge", {3400, 500, 300, 84}, PointI{2900, 500}},
-        {"below the second screen: its bottom", {2000, 1100, 300, 84}, PointI{2000, 940}},
-        {"far off the top-left corner: the corner", {-9000, -9000, 300, 84}, PointI{0, 0}},
-        {"taller than the area: its top edge", {20, 2000, 300, 1500}, PointI{20, 0}},
+        {"wholly above the top: down to it", {20, -151, 300, 84}, Point{20, 0}},
+        {"over the taskbar only: up into the area", {100, 1045, 300, 30}, Point{100, 1010}},
+        {"right of the second screen: its right edge", {3400, 500, 300, 84}, Point{2900, 500}},
+        {"below the second screen: its bottom", {2000, 1100, 300, 84}, Point{2000, 940}},
+        {"far off the top-left corner: the corner", {-9000, -9000, 300, 84}, Point{0, 0}},
+        {"taller than the area: its top edge", {20, 2000, 300, 1500}, Point{20, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -74,9 +74,9 @@ protected:
         o.topmost = static_cast<int>(read_int(*settings, key::tile_top, logger));
         o.position = QStringLiteral("custom");
         o.overrideredirect = 1;
-        o._auto_margin = static_cast<int>(read_int(*settings, key::tile_auto_margin, logger));
+        o.auto_margin = static_cast<int>(read_int(*settings, key::tile_auto_margin, logger));
         o.offset = static_cast<int>(read_int(*settings, key::tile_auto_margin_length, logger));
-        o._geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
+        o.geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
         return o;
     }
 

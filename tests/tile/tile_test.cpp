@@ -38,7 +38,7 @@ TEST_F(TileTest, ADragSnapsOnlyWithAutoMarginAndStoresThePlace) {
     tile->run_relay_now();
     ASSERT_EQ(tile->geometry(), QRect(20, 20, 300, 84));
     const int right = tile->work_width;
-    const int bottom = tile->work_heigh;
+    const int bottom = tile->work_height;
 
     // Beyond the right and the bottom bound: snapped inside, 3 px from them.
     EXPECT_EQ(drag(*tile, {right, bottom}), "写入数据库成功\n");

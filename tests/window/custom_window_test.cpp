@@ -86,7 +86,7 @@ TEST_F(CustomWindowTest, PlacementTruncatesTowardZero) {
 TEST_F(CustomWindowTest, FollowAndCustomPlacements) {
     WindowOptions first;
     first.position = QStringLiteral("custom");
-    first._geometry = std::array<double, 4>{250, 200, 100, 50};
+    first.geometry = std::array<double, 4>{250, 200, 100, 50};
     CustomWindow pre(first);
     EXPECT_EQ(pre.geometry(), QRect(100, 50, 250, 200));
     EXPECT_EQ(pre.width_, 250);
@@ -103,8 +103,8 @@ TEST_F(CustomWindowTest, FollowAndCustomPlacements) {
 TEST_F(CustomWindowTest, WindowBindingsDragAndReportAFailedSave) {
     WindowOptions o;
     o.position = QStringLiteral("custom");
-    o._geometry = std::array<double, 4>{200, 100, 40, 40};
-    o._auto_margin = 1;
+    o.geometry = std::array<double, 4>{200, 100, 40, 40};
+    o.auto_margin = 1;
     o.offset = 3;
     CustomWindow w(o);
     ASSERT_TRUE(w.has_window_bindings());
@@ -137,11 +137,11 @@ TEST_F(CustomWindowTest, ReleaseWithAStoreWritesThePlaceFirst) {
     auto settings = std::make_unique<KeyValueStore>(dir.file("my_setting.sqlite"), make_file_logger(""));
     WindowOptions o;
     o.position = QStringLiteral("custom");
-    o._geometry = std::array<double, 4>{300, 84, 20, 20};
+    o.geometry = std::array<double, 4>{300, 84, 20, 20};
     CustomWindow w(o);
-    w._on_tap({30, 30});
+    w.drag_press({30, 30});
     testing::internal::CaptureStdout();
-    w._on_release({130, 20}, settings.get());
+    w.drag_release({130, 20}, settings.get());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "写入数据库成功\n");
     EXPECT_EQ(std::get<Quad>(settings->get(key::tile_geometry).at(0)), (Quad{300, 84, 120, 10}));
     EXPECT_EQ(w.pos(), QPoint(120, 10));

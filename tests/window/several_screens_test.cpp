@@ -36,15 +36,15 @@ TEST(SeveralScreens, AReleaseSnapsOnTheScreenUnderThePointerMeasuredThen) {
     WindowOptions o;
     o.overrideredirect = 1;
     o.position = QStringLiteral("custom");
-    o._geometry = std::array<double, 4>{300, 84, 20, 20};
-    o._auto_margin = 1;
+    o.geometry = std::array<double, 4>{300, 84, 20, 20};
+    o.auto_margin = 1;
     o.offset = 3;
     CustomWindow w(o);
     // At construction: the monitor at (0, 0).
     EXPECT_EQ(w.work_left, 0);
     EXPECT_EQ(w.work_top, 0);
     EXPECT_EQ(w.work_width, 1280);
-    EXPECT_EQ(w.work_heigh, 800);
+    EXPECT_EQ(w.work_height, 800);
 
     struct Case {
         const char* what;
@@ -72,15 +72,15 @@ TEST(SeveralScreens, AReleaseSnapsOnTheScreenUnderThePointerMeasuredThen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w._on_tap(w.pos() + QPoint(150, 42));
+        w.drag_press(w.pos() + QPoint(150, 42));
         testing::internal::CaptureStdout();
-        w._on_release(c.pointer);
+        w.drag_release(c.pointer);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(w.pos(), c.want);
         EXPECT_EQ(w.work_left, c.left);
         EXPECT_EQ(w.work_top, c.top);
         EXPECT_EQ(w.work_width, c.right);
-        EXPECT_EQ(w.work_heigh, c.bottom);
+        EXPECT_EQ(w.work_height, c.bottom);
     }
 }
 

@@ -37,20 +37,20 @@ TEST(SnapAxis, KeepsAWindowInsideTheWorkArea) {
 TEST(ReleasePosition, SnapsEachAxisOnlyWithAutoMargin) {
     // Pressed at (1500, 900) and dragged by (+200, -1000): beyond the right
     // bound and above the top.
-    const Point2 abs{1500, 900}, delta{200, -1000};
+    const Point abs{1500, 900}, delta{200, -1000};
     const SnapBounds primary{0, 0, 1920, 1040};
-    EXPECT_EQ(release_position(abs, delta, 300, 84, primary, 3, true), (Point2{1617, 3}));
-    EXPECT_EQ(release_position(abs, delta, 300, 84, primary, 3, false), (Point2{1700, -100}));
+    EXPECT_EQ(release_position(abs, delta, 300, 84, primary, 3, true), (Point{1617, 3}));
+    EXPECT_EQ(release_position(abs, delta, 300, 84, primary, 3, false), (Point{1700, -100}));
     // Bottom: the work area's bottom, not the screen's.
-    EXPECT_EQ(release_position({100, 1000}, {0, 10}, 300, 84, primary, 0, true), (Point2{100, 956}));
+    EXPECT_EQ(release_position({100, 1000}, {0, 10}, 300, 84, primary, 0, true), (Point{100, 956}));
     // Near bounds of another monitor, both axes at once.
-    EXPECT_EQ(release_position({2000, 100}, {-100, -200}, 300, 84, {1920, 0, 3200, 994}, 3, true), (Point2{1923, 3}));
+    EXPECT_EQ(release_position({2000, 100}, {-100, -200}, 300, 84, {1920, 0, 3200, 994}, 3, true), (Point{1923, 3}));
 }
 
 // A monitor as a desktop lays it out: the whole screen and where its work
 // area ends on the right and at the bottom.
 struct Monitor {
-    ScreenRect screen;
+    Rect screen;
     int work_right, work_bottom;
     bool primary;
     MonitorArea area() const { return {screen.x, screen.y, work_right, work_bottom, primary}; }
@@ -59,8 +59,8 @@ struct Monitor {
 // Where a 300 x 84 window (unless told) lands when the pointer, holding it
 // at `grab` from its corner, is released at `pointer`: snapped against the
 // monitor under the pointer, or the nearest one.
-Point2 drop(const std::vector<Monitor>& layout, Point2 pointer, Point2 grab, int width = 300, int offset = 3) {
-    std::vector<ScreenRect> screens;
+Point drop(const std::vector<Monitor>& layout, Point pointer, Point grab, int width = 300, int offset = 3) {
+    std::vector<Rect> screens;
     for (const Monitor& m : layout) screens.push_back(m.screen);
     const int i = screen_index_for(pointer, screens);
     const SnapBounds bounds = snap_bounds(layout.at(static_cast<std::size_t>(i)).area());
@@ -78,14 +78,14 @@ TEST(SnapOnSeveralMonitors, KeepsTheWindowInsideTheMonitorUnderThePointer) {
     const std::vector<Monitor> side_by_side{primary, right};
     const std::vector<Monitor> three_in_a_row{left, primary, right};
     const std::vector<Monitor> stacked{primary, above};
-    const Point2 grab{150, 42};
+    const Point grab{150, 42};
 
     struct Case {
         const char* what;
         const std::vector<Monitor>& layout;
-        Point2 pointer;
+        Point pointer;
         int width;
-        Point2 want;
+        Point want;
     };
     const Case cases[] = {
         {"onto the second monitor, inside: stays", side_by_side, {2500, 300}, 300, {2350, 258}},

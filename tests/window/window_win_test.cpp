@@ -21,7 +21,7 @@ TEST(WorkAreaWin, AsksForTheMonitorNearestToThePointAndReadsItsEdges) {
     const auto fake = reinterpret_cast<HMONITOR>(std::uintptr_t{0x1234});
     struct Case {
         const char* what;
-        Point2 point;
+        Point point;
         RECT monitor, work;
         DWORD flags;
         NativeMonitor want;
@@ -83,7 +83,7 @@ TEST(WorkAreaWin, TheRealCallsFindThePrimaryAndTheNearestMonitor) {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     // Wine shows one monitor here; a point far off every screen still finds
     // it (asking for no fallback, MONITOR_DEFAULTTONULL, would find none).
-    for (const Point2 point : {Point2{0, 0}, Point2{width / 2, height / 2}, Point2{100000, -100000}}) {
+    for (const Point point : {Point{0, 0}, Point{width / 2, height / 2}, Point{100000, -100000}}) {
         SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
         const auto got = monitor_at_physical(point);
         ASSERT_TRUE(got.has_value());

@@ -62,9 +62,9 @@ TEST(ToDeviceIndependent, ScalesEachMonitorByItsOwnFactorFromItsOwnCorner) {
 TEST(ToPhysical, ScalesThePointerFromItsMonitorsCorner) {
     struct Case {
         const char* what;
-        Point2 point, origin;
+        Point point, origin;
         double scale;
-        Point2 want;
+        Point want;
     };
     const Case cases[] = {
         {"100 %: unchanged", {2500, 300}, {1920, 0}, 1.0, {2500, 300}},
@@ -80,10 +80,10 @@ TEST(ToPhysical, ScalesThePointerFromItsMonitorsCorner) {
 }
 
 TEST(ScreenIndexFor, TheScreenUnderThePointOrTheNearest) {
-    const std::vector<ScreenRect> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {-1440, 0, 1440, 900}};
+    const std::vector<Rect> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {-1440, 0, 1440, 900}};
     struct Case {
         const char* what;
-        Point2 point;
+        Point point;
         int want;
     };
     const Case cases[] = {
