@@ -241,8 +241,6 @@ QStringList ThemeStyle::theme_names() {
     return names;
 }
 
-bool ThemeStyle::has_theme(const QString& name) { return themes().count(name) != 0; }
-
 bool ThemeStyle::theme_use(const QString& name) {
     auto it = themes().find(name);
     if (it == themes().end()) return false;
