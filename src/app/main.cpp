@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "common/gui_call.h"
 #include "common/program_dir.h"
+#include "common/report_failure.h"
 #include "common/single_instance.h"
 
 namespace {
@@ -47,6 +48,8 @@ int entry(int argc, char** argv) {
         return 1;
     }
 
+    // Failures of user actions are kept in the log.
+    set_failure_log(logger);
     set_program_dir(exe_dir_path);
     prefer_xwayland();
     QApplication app(argc, argv);

@@ -148,7 +148,8 @@ void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, 
     const std::string tag = record.tag;
     // Runs from an event: a store that fails (busy past its time-out) is
     // reported, and the tile goes on.
-    canvas->bind_double_click(tag, [this, tag] { report_failure("修改日程", [&] { double_click(tag); }); });
+    canvas->bind_double_click(
+        tag, [this, tag] { report_failure(pre_window->logger, "修改日程", [&] { double_click(tag); }); });
 }
 
 void Tasks::refresh_tasks() {

@@ -74,7 +74,7 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     std::thread([q = queue] { q->post("show_all_tasks"); }).detach();
 
     midnight_watch = new MidnightWatch(
-        now_, [this] { return on_new_day(); }, this);
+        now_, [this] { return on_new_day(); }, this, logger);
     show();
 }
 
@@ -122,7 +122,7 @@ void Tile::run_relay_now() { relay_->run_once(); }
 bool Tile::on_new_day() {
     TLOG_INFO(logger, "the date has changed: counting the days again");
     bool done = false;
-    report_failure("按新日期重新计算天数", [&] {
+    report_failure(logger, "按新日期重新计算天数", [&] {
         tasks->init_update_time();
         tasks->refresh_tasks();
         done = true;
