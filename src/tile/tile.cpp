@@ -20,6 +20,26 @@ constexpr int kFirstRelayMs = 1000;
 const QString kDragBackground = QStringLiteral("#bebebe");  // the toolkit's "grey"
 }  // namespace
 
+WindowOptions tile_window_options(const Quad& geometry, int top, int auto_margin, int margin_length) {
+    WindowOptions options;
+    options.title = QStringLiteral("TesslyTile");
+    options.topmost = top;
+    options.position = QStringLiteral("custom");
+    options.overrideredirect = 1;
+    options._auto_margin = auto_margin;
+    options.offset = margin_length;
+    options._geometry = std::array<double, 4>{static_cast<double>(geometry[0]), static_cast<double>(geometry[1]),
+                                              static_cast<double>(geometry[2]), static_cast<double>(geometry[3])};
+    return options;
+}
+
+WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger) {
+    return tile_window_options(read_quad(settings, key::tile_geometry, logger),
+                               static_cast<int>(read_int(settings, key::tile_top, logger)),
+                               static_cast<int>(read_int(settings, key::tile_auto_margin, logger)),
+                               static_cast<int>(read_int(settings, key::tile_auto_margin_length, logger)));
+}
+
 Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
            Logger logger_, const WindowOptions& options, NowFn now)
     : CustomWindow(options),
