@@ -292,7 +292,8 @@ TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgra
 
 TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
     store("one", "2024-03-12", "aaaaa");
-    store("two", "2024-03-13", "bbbbb");
+    // A record may carry a card colour of its own.
+    db->set("two", TaskRecord{"two", "2024-03-13", "0", "#204060", "bbbbb", kTextColor}.to_value());
     auto tile = make_tile();
     first_drawing(*tile);
     // A window with an alpha channel (the end-to-end test sees its depth of 32
@@ -308,7 +309,7 @@ TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
         {"gap between the cards", {150, 12 + 60 + 6}, QColor(0, 0, 0, 0)},
         {"below the last card", {150, 156 - 3}, QColor(0, 0, 0, 0)},
         {"middle of the first card", {150, 12 + 30}, QColor(8, 8, 8)},
-        {"middle of the second card", {150, 84 + 30}, QColor(8, 8, 8)},
+        {"middle of the second card, in its own colour", {150, 84 + 30}, QColor(0x20, 0x40, 0x60)},
     };
     const QImage canvas = tile->canvas->grab().toImage();
     ASSERT_EQ(canvas.size(), QSize(300, 156));
