@@ -53,7 +53,6 @@ int entry(int argc, char** argv) {
     set_program_dir(exe_dir_path);
     prefer_xwayland();
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
     // Qt paints large fills of the first frames on the global thread pool,
     // whose threads would then idle for 30 s; a second is plenty between
     // the paints of one burst.
