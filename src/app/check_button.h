@@ -15,9 +15,6 @@ public:
     int value() const { return value_; }
     void set_value(int value);
 
-    int on_value() const { return on_; }
-    int off_value() const { return off_; }
-
 private:
     int on_;
     int off_;

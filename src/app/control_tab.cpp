@@ -18,8 +18,9 @@ QWidget* MainWindow::create_control_tab() {
     TabColumn column(tab);
 
     auto scale = [this, tab](const char* label, int value, int from, int to, void (MainWindow::*handler)()) {
-        return new ScaleFrame(tab, QString::fromUtf8(label), value, from, to,
-                              [this, handler, label](int) { report_failure(label, [&] { (this->*handler)(); }); });
+        return new ScaleFrame(tab, QString::fromUtf8(label), value, from, to, [this, handler, label](int) {
+            report_failure(logger, label, [&] { (this->*handler)(); });
+        });
     };
     // Created width first; shown with the height above it.
     task_width_scale = scale("日程宽度", 200, 200, 320, &MainWindow::control_task_width);

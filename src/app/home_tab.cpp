@@ -45,7 +45,7 @@ QWidget* MainWindow::create_main_tab() {
         // Help, update check and restore defaults need neither store nor tile.
         if (handler == &MainWindow::create_task || handler == &MainWindow::del_all) enable_when_loaded(button);
         connect(button, &QPushButton::clicked, this,
-                [this, handler, text] { report_failure(text, [&] { (this->*handler)(); }); });
+                [this, handler, text] { report_failure(logger, text, [&] { (this->*handler)(); }); });
         row->addWidget(button, 1);
     }
     functions->addLayout(row);
@@ -83,7 +83,7 @@ QWidget* MainWindow::create_main_tab() {
             // Until loading has opened the stores (and made the tile) there is
             // nothing to act on.
             if (!mysetting_dict || (needs_tile && !tile)) return;
-            report_failure(title, [&] { (this->*handler)(); });
+            report_failure(logger, title, [&] { (this->*handler)(); });
         });
     }
     column.finish();

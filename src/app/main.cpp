@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "common/gui_call.h"
 #include "common/program_dir.h"
+#include "common/report_failure.h"
 #include "common/single_instance.h"
 
 namespace {
@@ -47,10 +48,11 @@ int entry(int argc, char** argv) {
         return 1;
     }
 
+    // Failures of user actions are kept in the log.
+    set_failure_log(logger);
     set_program_dir(exe_dir_path);
     prefer_xwayland();
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
     // Qt paints large fills of the first frames on the global thread pool,
     // whose threads would then idle for 30 s; a second is plenty between
     // the paints of one burst.

@@ -176,17 +176,9 @@ void MainWindow::judge_reopen_to_backend() {
 
 void MainWindow::show_tile() {
     if (tile || !mydb_dict || !mysetting_dict) return;
-    WindowOptions options;
-    options.title = QStringLiteral("TesslyTile");
-    options.topmost = tile_top->value();
-    options.position = QStringLiteral("custom");
-    options.overrideredirect = 1;
-    options.auto_margin = tile_auto_margin->value();
-    options.offset = parse_margin_length(tile_auto_margin_length->text()).value_or(0);
-    options.geometry =
-        std::array<double, 4>{static_cast<double>(tile_geometry[0]), static_cast<double>(tile_geometry[1]),
-                              static_cast<double>(tile_geometry[2]), static_cast<double>(tile_geometry[3])};
-    tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger, options);
+    tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger,
+                    tile_window_options(tile_geometry, tile_top->value(), tile_auto_margin->value(),
+                                        parse_margin_length(tile_auto_margin_length->text()).value_or(0)));
     tile->show();
 }
 

@@ -25,7 +25,7 @@ QWidget* MainWindow::create_other_tab() {
     auto check = [this, tab](const char* text, int on, int off, void (MainWindow::*handler)()) {
         return new CheckButton(
             QString::fromUtf8(text), on, off,
-            [this, handler, text] { report_failure(text, [&] { (this->*handler)(); }); }, tab);
+            [this, handler, text] { report_failure(logger, text, [&] { (this->*handler)(); }); }, tab);
     };
     auto_run = check("是否允许开机自启", 1, 0, &MainWindow::set_auto_run);
     tile_top = check("是否开启磁贴的置顶功能", 1, 0, &MainWindow::set_tile_top);
@@ -51,7 +51,8 @@ QWidget* MainWindow::create_other_tab() {
     row->addSpacing(10);
     auto* change = new QPushButton(QStringLiteral("更改"), tab);
     change->setProperty("outline", true);
-    connect(change, &QPushButton::clicked, this, [this] { report_failure("更改", [&] { set_auto_margin_length(); }); });
+    connect(change, &QPushButton::clicked, this,
+            [this] { report_failure(logger, "更改", [&] { set_auto_margin_length(); }); });
     row->addWidget(change);
     row->addSpacing(10);
     snapping->addSpacing(5);

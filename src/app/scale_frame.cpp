@@ -23,7 +23,7 @@ ScaleFrame::ScaleFrame(QWidget* parent, const QString& text, int value, int from
     row->addWidget(slider, 1);
 
     entry = new QLineEdit(QString::number(value), this);
-    // Four characters wide, like the original entry.
+    // Four digits wide (no scale goes past three), plus room for the frame.
     entry->setFixedWidth(entry->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 14);
     entry->setAlignment(Qt::AlignCenter);
     row->addWidget(entry);

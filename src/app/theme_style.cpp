@@ -13,8 +13,6 @@ QStringList ThemeStyle::theme_names() {
     return names;
 }
 
-bool ThemeStyle::has_theme(const QString& name) { return theme_colours().count(name) != 0; }
-
 bool ThemeStyle::theme_use(const QString& name) {
     auto it = theme_colours().find(name);
     if (it == theme_colours().end()) return false;

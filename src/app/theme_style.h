@@ -21,7 +21,6 @@ public:
 
     // Every theme name, sorted ascending by character code.
     static QStringList theme_names();
-    static bool has_theme(const QString& name);
 
     // Switches every widget of the application to the named theme. An unknown
     // name changes nothing and gives false.

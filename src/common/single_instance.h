@@ -6,9 +6,12 @@
 // so an instance that holds only that address is also seen. Only "address
 // already in use" means another instance runs.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+struct sockaddr_in;
 
 inline constexpr int kGuardPort = 60123;
 
@@ -27,11 +30,17 @@ struct GuardResult {
 // The IPv4 address (dotted) the machine's host name resolves to, or nothing
 // when the name cannot be read or resolved.
 using HostAddressLookup = std::function<std::optional<std::string>()>;
-std::optional<std::string> host_name_address();  // single_instance_posix.cpp, _win.cpp
+std::optional<std::string> host_name_address();
+
+// The system's bind of a new socket to an address, as tests see it: gives 0 or
+// the system's error number (errno; WSAGetLastError() on Windows).
+using SocketBindCall = std::function<int(std::intptr_t socket, const sockaddr_in& address)>;
 
 // Binds and keeps the sockets open until the process ends (they are
-// deliberately never closed). `port` and `lookup` are parameters for tests only.
-GuardResult take_single_instance_guard(int port = kGuardPort, const HostAddressLookup& lookup = host_name_address);
+// deliberately never closed). `port`, `lookup` and `bind_call` (empty: the
+// system's bind) are parameters for tests only.
+GuardResult take_single_instance_guard(int port = kGuardPort, const HostAddressLookup& lookup = host_name_address,
+                                       const SocketBindCall& bind_call = {});
 
 // Wraps an entry function: runs it only when the guard is acquired. On
 // already_running prints "程序已经在运行了" and returns 0; on failed reports

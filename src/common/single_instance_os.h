@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/single_instance.h"
+
 struct GuardBind {
     enum Status {
         bound,        // `handle` holds the bind
@@ -16,5 +18,10 @@ struct GuardBind {
     std::string error;
 };
 
-GuardBind bind_guard(const std::string& ipv4, int port);
+// An empty `call` is the system's bind.
+GuardBind bind_guard(const std::string& ipv4, int port, const SocketBindCall& call = {});
 void release_guard(std::intptr_t handle);
+
+// Starts the socket library where it needs starting (Winsock); false with
+// `error` set when it cannot.
+bool guard_sockets_ready(std::string& error);

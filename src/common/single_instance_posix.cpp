@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,21 +9,9 @@
 #include "common/single_instance.h"
 #include "common/single_instance_os.h"
 
-std::optional<std::string> host_name_address() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return std::nullopt;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    return std::string(text);
-}
+bool guard_sockets_ready(std::string&) { return true; }
 
-GuardBind bind_guard(const std::string& ipv4, int port) {
+GuardBind bind_guard(const std::string& ipv4, int port, const SocketBindCall& call) {
     GuardBind result;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -38,8 +25,8 @@ GuardBind bind_guard(const std::string& ipv4, int port) {
         result.error = std::strerror(errno);
         return result;
     }
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        const int err = errno;
+    const int err = call ? call(fd, sa) : (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno);
+    if (err != 0) {
         close(fd);
         result.status = err == EADDRINUSE ? GuardBind::in_use : GuardBind::unavailable;
         result.error = std::strerror(err);

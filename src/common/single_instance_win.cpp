@@ -29,23 +29,9 @@ bool winsock_ready(std::string& error) {
 
 }  // namespace
 
-std::optional<std::string> host_name_address() {
-    std::string error;
-    if (!winsock_ready(error)) return std::nullopt;
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return std::nullopt;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    return std::string(text);
-}
+bool guard_sockets_ready(std::string& error) { return winsock_ready(error); }
 
-GuardBind bind_guard(const std::string& ipv4, int port) {
+GuardBind bind_guard(const std::string& ipv4, int port, const SocketBindCall& call) {
     GuardBind result;
     if (!winsock_ready(result.error)) return result;
     sockaddr_in sa{};
@@ -64,8 +50,10 @@ GuardBind bind_guard(const std::string& ipv4, int port) {
     // with SO_REUSEADDR; the guard must be exclusive.
     BOOL exclusive = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-    if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
-        const int err = WSAGetLastError();
+    const int err =
+        call ? call(static_cast<std::intptr_t>(s), sa)
+             : (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR ? WSAGetLastError() : 0);
+    if (err != 0) {
         closesocket(s);
         result.status = (err == WSAEADDRINUSE || err == WSAEACCES) ? GuardBind::in_use : GuardBind::unavailable;
         result.error = wsa_message(err);

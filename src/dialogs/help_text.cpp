@@ -5,12 +5,9 @@
 #include <filesystem>
 #include <iterator>
 
-std::string utf8_path(const std::filesystem::path& path) {
-    const std::u8string s = path.u8string();
-    return std::string(s.begin(), s.end());
-}
+#include "common/utf8_path.h"
 
-TextFile::TextFile(const std::filesystem::path& path) : path_(utf8_path(path)) {
+TextFile::TextFile(const std::filesystem::path& path) : path_(path_to_utf8(path)) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw HelpFileError("cannot open " + path_ + ": is a directory");
     in_.open(path, std::ios::binary);

@@ -17,9 +17,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A path in UTF-8 for messages (also on Windows, where a narrow path is not UTF-8).
-std::string utf8_path(const std::filesystem::path& path);
-
 // An opened help file; reading comes later so that the caller can show the
 // path between the two steps.
 class TextFile {

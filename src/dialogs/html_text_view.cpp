@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include "dialogs/web_address.h"
+
 HtmlTextView::HtmlTextView(QWidget* parent, const HtmlTextViewOptions& options) : QTextBrowser(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -26,20 +28,17 @@ HtmlTextView::HtmlTextView(QWidget* parent, const HtmlTextViewOptions& options) 
     setOpenExternalLinks(false);
     open_link = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        const QString scheme = url.scheme().toLower();
-        if ((scheme == "http" || scheme == "https") && open_link) open_link(url);
+        if (is_web_address(url) && open_link) open_link(url);
     });
     setReadOnly(true);
 }
 
 void HtmlTextView::set_html(const QString& html, bool strip) {
-    const bool was_read_only = isReadOnly();
     setReadOnly(false);
     clear();
     if (strip)
         setHtml(html);
     else
         setHtml(QStringLiteral("<div style=\"white-space: pre-wrap\">") + html + QStringLiteral("</div>"));
-    setReadOnly(was_read_only);
     setReadOnly(true);
 }

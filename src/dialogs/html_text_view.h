@@ -1,7 +1,7 @@
 #pragma once
 // A scrolled, read-only rich-text view filled from HTML: the help viewer's
-// document area. Links are not followed inside the view; http and https links
-// go to the browser.
+// document area. Links are not followed inside the view; web addresses
+// (web_address.h) go to the browser.
 
 #include <QColor>
 #include <QTextBrowser>

@@ -35,6 +35,9 @@ QHBoxLayout* add_row(QVBoxLayout* column) {
     return row;
 }
 
+// The failures of the editor's buttons go to the tile's log while it exists.
+Logger log_of(const Tile* tile) { return tile ? tile->logger : Logger(); }
+
 }  // namespace
 
 BadDateError::BadDateError(const std::string& text)
@@ -77,14 +80,16 @@ NewTaskWindow::NewTaskWindow(Tile* pre_window, const WindowOptions& options, std
         del_button->setAutoDefault(false);
         row3->addWidget(del_button);
         row3->addSpacing(6);
-        connect(del_button, &QPushButton::clicked, this, [this] { report_failure("删除", [this] { del_task(); }); });
+        connect(del_button, &QPushButton::clicked, this,
+                [this] { report_failure(log_of(tile_), "删除", [this] { del_task(); }); });
     }
     ok_button = new QPushButton(QStringLiteral("确认"), frame);
     ok_button->setProperty("outline", true);
     ok_button->setAutoDefault(false);
     row3->addWidget(ok_button, 1);
     row3->addSpacing(3);
-    connect(ok_button, &QPushButton::clicked, this, [this] { report_failure("确认", [this] { ok(); }); });
+    connect(ok_button, &QPushButton::clicked, this,
+            [this] { report_failure(log_of(tile_), "确认", [this] { ok(); }); });
 
     if (value) {
         task_name_entry->setText(QString::fromStdString(value->name));

@@ -3,14 +3,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QUrl>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "common/program_dir.h"
 #include "common/utf8.h"
+#include "common/utf8_path.h"
 #include "dialogs/curl_library.h"
+#include "dialogs/web_address.h"
 
 #ifndef TESSLY_UPDATE_HOST
 #define TESSLY_UPDATE_HOST "localhost"
@@ -38,11 +38,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// The program directory is kept as UTF-8 text; the file system wants a path.
-std::filesystem::path utf8_to_path(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 struct CurlCleanup {
     const CurlLibrary* curl;
     void operator()(CURL* c) const { curl->easy_cleanup(c); }
@@ -51,13 +46,6 @@ struct CurlCleanup {
 }  // namespace
 
 std::string default_update_host() { return TESSLY_UPDATE_HOST; }
-
-bool is_web_address(std::string_view url) {
-    const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
-    if (!parsed.isValid()) return false;
-    const QString scheme = parsed.scheme().toLower();
-    return (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
-}
 
 UpdateInfo parse_update_info(std::string_view body) {
     const size_t end = body.find('\n');
@@ -93,7 +81,7 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     // Emptied before anything else can fail, so that a failed check always
     // leaves it empty; the body is written only once it has arrived whole.
     const std::string target = join_path(source.exe_dir_path, "update.txt");
-    std::ofstream file(utf8_to_path(target), std::ios::binary | std::ios::trunc);
+    std::ofstream file(path_from_utf8(target), std::ios::binary | std::ios::trunc);
     if (!file) throw UpdateCheckError("update check: cannot write " + target);
 
     const CurlLibrary* api = curl_library();

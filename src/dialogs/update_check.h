@@ -37,9 +37,6 @@ std::string default_update_host();
 UpdateInfo fetch_update_info(const UpdateSource& source);
 
 // The first line of a body (with its line end) as a JSON object holding the
-// texts "version" and "url"; the url must be an http or https address.
+// texts "version" and "url"; the url must be a web address (web_address.h).
 // Throws UpdateCheckError.
 UpdateInfo parse_update_info(std::string_view body);
-
-// Whether an address may be handed to the browser: http or https with a host.
-bool is_web_address(std::string_view url);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/relay.h"
+#include "dialogs/web_address.h"
 
 namespace {
 const std::string kUpdateNeeded = "需要更新";

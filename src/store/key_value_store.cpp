@@ -114,8 +114,6 @@ struct KeyValueStore::Impl {
     bool worker_sleeps = false;
     std::condition_variable job_done;
     int callers_sleeping = 0;
-    // An error of a job nobody waited on, for the next call to report.
-    std::optional<std::string> pending_error;
 
     // Touched by the worker thread only.
     sqlite3* db = nullptr;
@@ -137,7 +135,7 @@ struct KeyValueStore::Impl {
     void report(const Job& job, std::string& message);
 
     void queue(Job job);
-    // Reports a leftover error, queues the job and waits for its result.
+    // Queues the job and waits for its result.
     void call(Job job, Ticket& t);
 };
 
@@ -351,12 +349,9 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
         bool wake = false;
         {
             std::lock_guard lock(self->mutex);
-            if (error) {
-                if (job.ticket)
-                    job.ticket->error = std::move(error);
-                else
-                    self->pending_error = std::move(error);
-            }
+            // A job nobody waits for is the close, which ends the worker:
+            // its error, if any, has been logged and goes no further.
+            if (error && job.ticket) job.ticket->error = std::move(error);
             // Set under the mutex so that a sleeping caller cannot miss it.
             if (job.ticket) job.ticket->done.store(true, std::memory_order_release);
             wake = self->callers_sleeping > 0;
@@ -379,14 +374,6 @@ void KeyValueStore::Impl::queue(Job job) {
 }
 
 void KeyValueStore::Impl::call(Job job, Ticket& t) {
-    {
-        std::lock_guard lock(mutex);
-        if (pending_error) {
-            std::string error = std::move(*pending_error);
-            pending_error.reset();
-            throw StoreError(error);
-        }
-    }
     job.ticket = &t;
     queue(std::move(job));
     if (!poll_until([&] { return t.done.load(std::memory_order_acquire); })) {

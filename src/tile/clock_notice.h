@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 
+#include "common/log.h"
+
 class ClockNotice : public QObject {
 public:
     using QObject::QObject;
@@ -19,5 +21,7 @@ public:
     virtual void expect(std::chrono::milliseconds in) = 0;
 };
 
-// `changed` runs on the GUI thread. Owned by `parent`.
-ClockNotice* make_clock_notice(QObject* parent, std::function<void()> changed);
+// `changed` runs on the GUI thread. Owned by `parent`. A notice the system
+// cannot give is reported to `logger` (report_failure.h); the caller's own
+// timer still keeps the date then.
+ClockNotice* make_clock_notice(QObject* parent, std::function<void()> changed, Logger logger = {});

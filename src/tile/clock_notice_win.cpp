@@ -42,6 +42,6 @@ private:
 
 }  // namespace
 
-ClockNotice* make_clock_notice(QObject* parent, std::function<void()> changed) {
+ClockNotice* make_clock_notice(QObject* parent, std::function<void()> changed, Logger) {
     return new MessageNotice(parent, std::move(changed));
 }

@@ -17,14 +17,15 @@ constexpr int kRetryMs = 60'000;
 constexpr std::int64_t kMaxWaitMs = 3'600'000;
 }  // namespace
 
-MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent)
+MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent, Logger logger)
     : QObject(parent), now_(std::move(now)), on_new_day_(std::move(on_new_day)) {
     const LocalTime t = now_();
     day_ = std::chrono::floor<std::chrono::days>(t);
     timer_.setTimerType(Qt::VeryCoarseTimer);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &MidnightWatch::check);
-    notice_ = make_clock_notice(this, [this] { check(); });
+    notice_ = make_clock_notice(
+        this, [this] { check(); }, std::move(logger));
     arm(interval_ms(t));
 }
 

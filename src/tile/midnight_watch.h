@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 
+#include "common/log.h"
 #include "store/task_record.h"
 
 class ClockNotice;
@@ -23,7 +24,8 @@ class MidnightWatch : public QObject {
 public:
     // on_new_day returns false when it could not do its work; the new date is
     // then not taken as seen, and the next check calls it again.
-    MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent = nullptr);
+    // `logger` receives what the system's clock notice cannot do.
+    MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent = nullptr, Logger logger = {});
 
     // What the timer and the notice run: calls on_new_day when the local date
     // differs from the one last seen (forward or back), then re-arms from the

@@ -137,8 +137,9 @@ void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, 
     const QString count =
         QString::fromStdString(display_count(mode, *parse_count(record.count))) + QStringLiteral("天");
 
+    // Outlined in the default card colour whatever the record's own fill.
     canvas->add_shape(card_path(g, t, radius), QColor(QString::fromStdString(record.card_color)),
-                      QColor(QStringLiteral("#080808")), 1, record.tag);
+                      QColor(QString::fromLatin1(kCardColor)), 1, record.tag);
     canvas->add_text({at.name.x, at.name.y}, TextAnchor::NorthWest, QString::fromStdString(record.name), title_font,
                      text_color, Qt::AlignLeft, record.tag);
     canvas->add_text({at.date.x, at.date.y}, TextAnchor::SouthWest, QString::fromStdString(record.date), time_font,
@@ -148,7 +149,8 @@ void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, 
     const std::string tag = record.tag;
     // Runs from an event: a store that fails (busy past its time-out) is
     // reported, and the tile goes on.
-    canvas->bind_double_click(tag, [this, tag] { report_failure("修改日程", [&] { double_click(tag); }); });
+    canvas->bind_double_click(
+        tag, [this, tag] { report_failure(pre_window->logger, "修改日程", [&] { double_click(tag); }); });
 }
 
 void Tasks::refresh_tasks() {

@@ -21,6 +21,26 @@ constexpr int kFirstRelayMs = 1000;
 const QString kDragBackground = QStringLiteral("#bebebe");  // the toolkit's "grey"
 }  // namespace
 
+WindowOptions tile_window_options(const Quad& geometry, int top, int auto_margin, int margin_length) {
+    WindowOptions options;
+    options.title = QStringLiteral("TesslyTile");
+    options.topmost = top;
+    options.position = QStringLiteral("custom");
+    options.overrideredirect = 1;
+    options.auto_margin = auto_margin;
+    options.offset = margin_length;
+    options.geometry = std::array<double, 4>{static_cast<double>(geometry[0]), static_cast<double>(geometry[1]),
+                                             static_cast<double>(geometry[2]), static_cast<double>(geometry[3])};
+    return options;
+}
+
+WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger) {
+    return tile_window_options(read_quad(settings, key::tile_geometry, logger),
+                               static_cast<int>(read_int(settings, key::tile_top, logger)),
+                               static_cast<int>(read_int(settings, key::tile_auto_margin, logger)),
+                               static_cast<int>(read_int(settings, key::tile_auto_margin_length, logger)));
+}
+
 Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
            Logger logger_, const WindowOptions& options, NowFn now)
     : CustomWindow(options),
@@ -75,7 +95,7 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     std::thread([q = queue] { q->post("show_all_tasks"); }).detach();
 
     midnight_watch = new MidnightWatch(
-        now_, [this] { return on_new_day(); }, this);
+        now_, [this] { return on_new_day(); }, this, logger);
     show();
 }
 
@@ -123,7 +143,7 @@ void Tile::run_relay_now() { relay_->run_once(); }
 bool Tile::on_new_day() {
     TLOG_INFO(logger, "the date has changed: counting the days again");
     bool done = false;
-    report_failure("按新日期重新计算天数", [&] {
+    report_failure(logger, "按新日期重新计算天数", [&] {
         tasks->init_update_time();
         tasks->refresh_tasks();
         done = true;

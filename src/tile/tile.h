@@ -18,6 +18,13 @@ class Relay;
 class Tasks;
 class TileCanvas;
 
+// The tile window's options: titled "TesslyTile", borderless at `geometry`
+// (width, height, x, y), on top when `top` is 1, and its edge margin (on when
+// `auto_margin` is 1, `margin_length` pixels).
+WindowOptions tile_window_options(const Quad& geometry, int top, int auto_margin, int margin_length);
+// The same from the settings store, as the program starts the tile.
+WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger);
+
 class Tile : public CustomWindow {
     Q_OBJECT
 public:

@@ -62,16 +62,7 @@ int main(int argc, char** argv) {
     if (!mode.empty()) return usage();
 
     QApplication app(argc, argv);
-    const Quad geometry = read_quad(*mysetting_dict, key::tile_geometry, logger);
-    WindowOptions options;
-    options.title = QStringLiteral("TesslyTile");
-    options.topmost = static_cast<int>(read_int(*mysetting_dict, key::tile_top, logger));
-    options.position = QStringLiteral("custom");
-    options.overrideredirect = 1;
-    options.auto_margin = static_cast<int>(read_int(*mysetting_dict, key::tile_auto_margin, logger));
-    options.offset = static_cast<int>(read_int(*mysetting_dict, key::tile_auto_margin_length, logger));
-    options.geometry = std::array<double, 4>{static_cast<double>(geometry[0]), static_cast<double>(geometry[1]),
-                                             static_cast<double>(geometry[2]), static_cast<double>(geometry[3])};
+    const WindowOptions options = tile_window_options(*mysetting_dict, logger);
     Tasks::set_editor_opener([](Tile*, const TaskRecord& record) { std::cout << "edit " << record.name << std::endl; });
     auto* tile = new Tile("#000000", dir, mydb_dict, mysetting_dict, logger, options);
     (void)tile;

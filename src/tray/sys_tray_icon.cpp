@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "common/utf8_path.h"
 #include "tray/win_messages.h"
 
 static_assert(TRAY_CALLBACK_MESSAGE == WM_USER + 20);
@@ -133,6 +134,5 @@ NotifyData SysTrayIcon::notify_data(bool with_info, const std::string& title, co
 std::string tray_icon_file(const std::string& path) {
     if (path.empty()) return "";
     std::error_code error;
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-    return std::filesystem::is_regular_file(file, error) ? path : "";
+    return std::filesystem::is_regular_file(path_from_utf8(path), error) ? path : "";
 }

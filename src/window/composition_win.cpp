@@ -8,11 +8,6 @@
 namespace {
 
 using SetWindowCompositionAttributeFn = BOOL(WINAPI*)(HWND, WINDOWCOMPOSITIONATTRIBDATA*);
-using DwmSetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
-struct MARGINS_ {
-    int cxLeftWidth, cxRightWidth, cyTopHeight, cyBottomHeight;
-};
-using DwmExtendFrameIntoClientAreaFn = HRESULT(WINAPI*)(HWND, const MARGINS_*);
 
 HMODULE load(const wchar_t* name, const char* label) {
     HMODULE module = LoadLibraryW(name);
@@ -33,11 +28,7 @@ class Win32Composition : public CompositionBackend {
 public:
     explicit Win32Composition(CompositionRecorder recorder) : recorder_(std::move(recorder)) {
         HMODULE user32 = load(L"user32", "user32");
-        HMODULE dwmapi = load(L"dwmapi", "dwmapi");
         set_composition_ = bind<SetWindowCompositionAttributeFn>(user32, "SetWindowCompositionAttribute");
-        // Bound for the window-shadow operations; nothing calls them yet.
-        dwm_set_attribute_ = bind<DwmSetWindowAttributeFn>(dwmapi, "DwmSetWindowAttribute");
-        dwm_extend_frame_ = bind<DwmExtendFrameIntoClientAreaFn>(dwmapi, "DwmExtendFrameIntoClientArea");
     }
 
     void apply(NativeWindow window, const WINDOWCOMPOSITIONATTRIBDATA& data) override {
@@ -49,8 +40,6 @@ public:
 private:
     CompositionRecorder recorder_;
     SetWindowCompositionAttributeFn set_composition_ = nullptr;
-    DwmSetWindowAttributeFn dwm_set_attribute_ = nullptr;
-    DwmExtendFrameIntoClientAreaFn dwm_extend_frame_ = nullptr;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 using CompositionRecorder =
     std::function<void(NativeWindow window, const WINDOWCOMPOSITIONATTRIBDATA& data, bool result)>;
 
-// Loads user32 and dwmapi and binds SetWindowCompositionAttribute,
-// DwmSetWindowAttribute and DwmExtendFrameIntoClientArea by name; throws
-// std::runtime_error naming what is missing.
+// Loads user32 and binds SetWindowCompositionAttribute by name (the Windows
+// headers do not declare it); throws std::runtime_error naming what is
+// missing.
 std::unique_ptr<CompositionBackend> make_win32_composition(CompositionRecorder recorder = {});

@@ -36,9 +36,6 @@ public:
     explicit CustomWindow(const WindowOptions& options = {});
     ~CustomWindow() override;
 
-    // The top-level window (this widget).
-    QWidget* root() { return this; }
-
     void set_position(const QString& position, CustomWindow* pre_window = nullptr,
                       std::optional<std::array<double, 4>> geometry = std::nullopt);
     void modify_offset(int offset);

@@ -49,8 +49,8 @@ public:
 };
 
 // The backend of this platform (composition_win.cpp, composition_linux.cpp).
-// On Windows it throws std::runtime_error when user32 or dwmapi cannot be
-// loaded or SetWindowCompositionAttribute is not found.
+// On Windows it throws std::runtime_error when user32 cannot be loaded or
+// SetWindowCompositionAttribute is not found.
 std::unique_ptr<CompositionBackend> make_composition_backend();
 
 // The alpha (of 255) with which a window under an effect paints its own

@@ -352,7 +352,17 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressed) {
         std::optional<int> stored;  // nullopt: nothing stored, an error printed
     };
     const Case cases[] = {
-        {"25", 25}, {"3.7", 3}, {"-2", -2}, {"-2.9", -2}, {" 12 ", 12}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"25", 25},
+        {"3.7", 3},
+        {"-2", -2},
+        {"-2.9", -2},
+        {" 12 ", 12},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        // Beyond int: refused, never wrapped round to a negative margin.
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"2147483648.5", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -508,6 +518,7 @@ TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
     std::filesystem::create_directory(dir.file(kSettingsStoreFile));  // a folder where the file should be
     MainWindow& w = start();
     EXPECT_NE(log_text().find("- ERROR: 读取数据失败"), std::string::npos) << log_text();
+    EXPECT_EQ(log_text().find("第一次运行"), std::string::npos) << "a folder is no missing file";
     EXPECT_EQ(w.tile, nullptr);
     EXPECT_EQ(w.mysetting_dict, nullptr);
     bool shown = false;

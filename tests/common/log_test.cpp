@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/report_failure.h"
 #include "support/temp_dir.h"
 
 TEST(Log, FileNameIsTheStartMinuteInTwelveDigits) {
@@ -43,4 +46,58 @@ TEST(Log, RecordsFromSeveralThreadsNeverMixWithinALine) {
         ++lines;
     }
     EXPECT_EQ(lines, 8000);
+}
+
+TEST(ReportFailure, AFailureIsLoggedWhereItHappenedAndShownOnStandardErrorOnce) {
+    const TempDir dir;
+    const std::string own = dir.file("own.log");
+    const std::string process = dir.file("process.log");
+    const Logger own_logger = make_file_logger(own);
+    // Writes to standard error itself, as the program's log does.
+    const Logger process_logger = make_process_logger(process);
+    const auto fails = [] { throw std::runtime_error("disk full"); };
+    const std::string record = " - log_test.cpp[line:";
+    struct Case {
+        const char* what;
+        std::function<void()> report;
+        Logger failure_log;
+        std::string log_path;  // where the record must be; empty: no log
+        std::size_t stderr_lines;
+    };
+    const Case cases[] = {
+        {"with a logger of its own", [&] { report_failure(own_logger, "确认", fails); }, nullptr, own, 1},
+        {"with the process log for failures", [&] { report_failure("确认", fails); }, own_logger, own, 1},
+        {"its own logger before the process log", [&] { report_failure(own_logger, "确认", fails); }, process_logger,
+         own, 1},
+        {"no log at all", [&] { report_failure("确认", fails); }, nullptr, "", 1},
+        {"a log that writes to standard error itself", [&] { report_failure(process_logger, "确认", fails); }, nullptr,
+         process, 1},
+        {"nothing thrown", [&] { report_failure(own_logger, "确认", [] {}); }, nullptr, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_failure_log(c.failure_log);
+        std::ofstream(own, std::ios::trunc).close();
+        std::ofstream(process, std::ios::trunc).close();
+        testing::internal::CaptureStderr();
+        c.report();
+        const std::string err = testing::internal::GetCapturedStderr();
+        own_logger->flush();
+        process_logger->flush();
+        std::size_t lines = 0;
+        for (std::size_t at = err.find("确认: disk full\n"); at != std::string::npos;
+             at = err.find("确认: disk full\n", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.stderr_lines) << err;
+        for (const std::string& path : {own, process}) {
+            const std::string log = read_file(path);
+            if (path == c.log_path) {
+                EXPECT_NE(log.find(record), std::string::npos) << log;
+                EXPECT_NE(log.find("] - ERROR: 确认: disk full\n"), std::string::npos) << log;
+            } else {
+                EXPECT_EQ(log, "") << path;
+            }
+        }
+    }
+    set_failure_log(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -80,6 +81,31 @@ TEST(Relay, WaitsForItsFirstRunThenHandlesEachPostInOneEventLoopTurnAndArmsNothi
     QCoreApplication::processEvents();
     EXPECT_EQ(seen.back(), "from the gui thread");
     EXPECT_TRUE(arms_no_timer(relay));
+}
+
+TEST(Relay, AHandlerInANestedEventLoopHoldsTheNextMessagesBack) {
+    auto queue = std::make_shared<RelayQueue>();
+    std::vector<std::string> seen;
+    QObject owner;
+    Relay relay(&owner, queue, 0, [&](const std::string& m) {
+        seen.push_back(m + " begins");
+        if (m == "modal") {
+            // As a modal dialog would: an event loop of its own, during which
+            // another message arrives and wakes the relay. The loop ends once
+            // the events queued before its end are handled.
+            queue->post("late");
+            QEventLoop loop;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            loop.exec();
+        }
+        seen.push_back(m + " ends");
+    });
+    // Waiting for the first run, which takes both.
+    queue->post("modal");
+    queue->post("waiting");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 6; }, 3000)) << seen.size();
+    EXPECT_EQ(seen, (std::vector<std::string>{"modal begins", "modal ends", "waiting begins", "waiting ends",
+                                              "late begins", "late ends"}));
 }
 
 TEST(Relay, AWorkerPostingWhileAndAfterTheRelayGoesIsHarmless) {

@@ -3,7 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+extern char** environ;
+#endif
 
 #include "common/single_instance_os.h"
 
@@ -109,3 +123,61 @@ TEST(SingleInstanceGuard, OnlyAddressInUseIsReportedAsAlreadyRunning) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "程序已经在运行了\n");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied"), std::string::npos);
 }
+
+TEST(SingleInstanceGuard, OnlyAnAddressInUseMeansAnotherInstance) {
+#ifdef _WIN32
+    // Another process's exclusive bind is refused with WSAEACCES.
+    const int in_use[] = {WSAEADDRINUSE, WSAEACCES};
+    const int other[] = {WSAEADDRNOTAVAIL, WSAENOBUFS, WSAEINVAL};
+#else
+    const int in_use[] = {EADDRINUSE};
+    const int other[] = {EACCES, EADDRNOTAVAIL, ENOBUFS, EINVAL};
+#endif
+    struct Case {
+        int error;
+        GuardOutcome want;
+    };
+    std::vector<Case> cases;
+    for (int e : in_use) cases.push_back({e, GuardOutcome::already_running});
+    for (int e : other) cases.push_back({e, GuardOutcome::failed});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bind refused with error " + std::to_string(c.error));
+        const SocketBindCall refuse = [&](std::intptr_t, const sockaddr_in&) { return c.error; };
+        const GuardResult guard = take_single_instance_guard(unused_port(), resolves_to(kUnresolved), refuse);
+        EXPECT_EQ(guard.outcome, c.want) << guard.error;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int exit_code = report_guard_refusal(guard);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.want == GuardOutcome::already_running) {
+            EXPECT_EQ(exit_code, 0);
+            EXPECT_EQ(out, "程序已经在运行了\n");
+        } else {
+            // A failed start, with the system's reason, never the message of a
+            // second instance.
+            EXPECT_EQ(exit_code, 1);
+            EXPECT_EQ(out, "");
+            EXPECT_NE(err.find("cannot take the single-instance guard on 127.0.0.1:"), std::string::npos) << err;
+            EXPECT_FALSE(guard.error.empty());
+            EXPECT_NE(err.find(guard.error), std::string::npos) << err;
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST(SingleInstanceGuard, AProgramStartedLaterDoesNotInheritTheSocket) {
+    const GuardBind guard = bind_guard("127.0.0.1", unused_port());
+    ASSERT_EQ(guard.status, GuardBind::bound) << guard.error;
+    // The child shell looks for the descriptor in its own table.
+    const std::string script = "test ! -e /proc/self/fd/" + std::to_string(guard.handle);
+    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid) << std::strerror(errno);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "descriptor " << guard.handle << " is open in the child";
+    release_guard(guard.handle);
+}
+#endif

@@ -78,6 +78,7 @@ TEST_F(HelpViewer, ShowsTheHelpFileReadOnly) {
     w->HtmlView->open_link = [&](const QUrl& url) { opened.push_back(url); };
     emit w->HtmlView->anchorClicked(QUrl("https://example.org/"));
     emit w->HtmlView->anchorClicked(QUrl("file:///usr/bin/xterm"));
+    emit w->HtmlView->anchorClicked(QUrl("https:example.org"));  // no host: no page
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.org/")});
     EXPECT_EQ(w->HtmlView->toPlainText(), before);
     w->close();

@@ -37,13 +37,8 @@ protected:
 
     // The tile as the controller builds it, after the schedules are stored.
     void make_tile() {
-        const Quad g = read_quad(*settings, key::tile_geometry, logger);
-        WindowOptions o;
-        o.title = QStringLiteral("TesslyTile");
-        o.position = QStringLiteral("custom");
-        o.overrideredirect = 1;
-        o.geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
-        tile = new Tile("#000000", dir.str(), db.get(), settings.get(), logger, o, now);
+        tile = new Tile("#000000", dir.str(), db.get(), settings.get(), logger, tile_window_options(*settings, logger),
+                        now);
         tile->tasks->refresh_tasks();
     }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "common/program_dir.h"
 #include "dialogs/https_server.h"
@@ -256,6 +257,47 @@ TEST_F(UpdateCheck, NobodyListening) {
     EXPECT_EQ(out.messages, std::vector<std::string>{kNetworkError});
 }
 
+// The first line of update.txt, read without a server.
+TEST(UpdateFile, TakesTheVersionAndAWebAddressFromTheFirstLine) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::optional<UpdateInfo> want;  // nullopt: refused
+        const char* error = "";          // part of the refusal
+    };
+    const auto line = [](const std::string& url) { return R"({"version": "1.3", "url": ")" + url + "\"}\n"; };
+    const Case cases[] = {
+        {"https", line("https://example.org/download"), UpdateInfo{"1.3", "https://example.org/download"}},
+        {"http with a port", line("http://127.0.0.1:8443/x"), UpdateInfo{"1.3", "http://127.0.0.1:8443/x"}},
+        {"scheme in capitals", line("HTTPS://example.org/"), UpdateInfo{"1.3", "HTTPS://example.org/"}},
+        {"only the first line counts", line("https://example.org/") + "garbage\n",
+         UpdateInfo{"1.3", "https://example.org/"}},
+        {"https without a host", line("https:example.org"), std::nullopt, "not an http or https address"},
+        {"https with an empty host", line("https:///download"), std::nullopt, "not an http or https address"},
+        {"file:", line("file:///usr/bin/xterm"), std::nullopt, "not an http or https address"},
+        {"another scheme", line("ftp://example.org/"), std::nullopt, "not an http or https address"},
+        {"no scheme", line("example.org/download"), std::nullopt, "not an http or https address"},
+        {"empty url", line(""), std::nullopt, "not an http or https address"},
+        {"url not text", R"({"version": "1.3", "url": 7})", std::nullopt, "'url' in update.txt is not text"},
+        {"nothing", "", std::nullopt, "is not JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.want) {
+            const UpdateInfo info = parse_update_info(c.body);
+            EXPECT_EQ(info.version, c.want->version);
+            EXPECT_EQ(info.url, c.want->url);
+        } else {
+            try {
+                parse_update_info(c.body);
+                ADD_FAILURE() << "accepted";
+            } catch (const UpdateCheckError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
 // The dialog: the label and buttons for each result, and what "更新" opens.
 class UpdateDialog : public UpdateCheck {
 protected:
@@ -285,6 +327,7 @@ TEST_F(UpdateDialog, ShowsEachResultWithItsButtons) {
         QString ok_text;
         bool click_ok;
         std::vector<std::string> want_opened;
+        const char* stored_url = nullptr;  // put in place of the checked one before the click
     };
     const Case cases[] = {
         {"up to date, 确认",
@@ -309,6 +352,14 @@ TEST_F(UpdateDialog, ShowsEachResultWithItsButtons) {
          false,
          {}},
         {"bad file, 确认", "<html></html>\n", "当前网络错误（请检查网络，关闭代理）", "确认", true, {}},
+        {"newer, 更新, but a file: address stored",
+         R"({"version": "1.3", "url": "https://example.org/a"})"
+         "\n",
+         "发现新版本：Tessly V1.3",
+         "更新",
+         true,
+         {},
+         "file:///usr/bin/xterm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,6 +374,7 @@ TEST_F(UpdateDialog, ShowsEachResultWithItsButtons) {
         EXPECT_EQ(w->cancel_button->text(), QStringLiteral("取消"));
         // "取消" stands rightmost.
         EXPECT_LT(w->ok_button->x(), w->cancel_button->x());
+        if (c.stored_url) w->update_url = c.stored_url;
         QTest::mouseClick(c.click_ok ? w->ok_button : w->cancel_button, Qt::LeftButton);
         ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
         EXPECT_EQ(opened_, c.want_opened);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -178,29 +179,54 @@ TEST(ValueEncoding, SwitchesToTheLongTextFormAt256Bytes) {
     EXPECT_EQ(decode_value(encode_value({t256})), Value{t256});
 }
 
+// Where two encodings first differ, for values too long to print.
+std::string first_difference(const std::string& got, const std::string& want) {
+    const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    if (g == got.end() && w == want.end()) return "none";
+    const auto at = static_cast<std::size_t>(g - got.begin());
+    return "at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (want " +
+           std::to_string(want.size()) + "): " + show(got.substr(at, 12)) + " instead of " + show(want.substr(at, 12));
+}
+
 TEST(ValueEncoding, SplitsLargeValuesIntoFrames) {
-    // Six texts of 20,000 bytes: the frame passes 65,536 bytes after the
-    // fourth, is closed there, and the rest forms a second frame.
     const std::string big(20000, 'x');
-    std::string text = hex("58 20 4e 00 00") + big + hex("94");
-    const std::string first = hex("5d 94 28") + text + text + text + text;
-    const std::string second = text + text + hex("65 2e");
-    const Value six(6, big);
-    EXPECT_EQ(encode_value(six),
-              hex("80 05 95") + le64(first.size()) + first + hex("95") + le64(second.size()) + second);
-    EXPECT_EQ(decode_value(encode_value(six)), six);
-
-    // A text of 65,536 bytes stands outside any frame; the short pieces around
-    // it are framed only when they reach four bytes.
+    const std::string text = hex("58 20 4e 00 00") + big + hex("94");
     const std::string huge(65536, 'y');
-    const Value three{std::string("a"), huge, std::int64_t{1}};
-    const std::string before = hex("5d 94 28 8c 01 61 94");
-    const std::string after = hex("94 4b 01 65 2e");
-    EXPECT_EQ(encode_value(three), hex("80 05 95") + le64(before.size()) + before + hex("58 00 00 01 00") + huge +
-                                       hex("95") + le64(after.size()) + after);
-    EXPECT_EQ(decode_value(encode_value(three)), three);
-
-    EXPECT_EQ(encode_value({huge}), hex("80 05 5d 94 58 00 00 01 00") + huge + hex("94 61 2e"));
+    // With the list's opening, its memo mark and the text's own, a frame of
+    // exactly 65,536 bytes.
+    const std::string fills(65527, 'f');
+    const std::string kib65_a(66560, 'p'), kib65_b(66560, 'q');
+    const auto frame = [](const std::string& body) { return hex("95") + le64(body.size()) + body; };
+    struct Case {
+        const char* what;
+        Value value;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // The frame passes 65,536 bytes after the fourth text, is closed there,
+        // and the rest forms a second frame.
+        {"six texts of 20,000 bytes", Value(6, big),
+         hex("80 05") + frame(hex("5d 94 28") + text + text + text + text) + frame(text + text + hex("65 2e"))},
+        {"a frame of exactly 65,536 bytes is full", Value{fills, std::string("b")},
+         hex("80 05") + frame(hex("5d 94 28 58 f7 ff 00 00") + fills + hex("94")) + frame(hex("8c 01 62 94 65 2e"))},
+        // A text of 65,536 bytes stands outside any frame; the short pieces
+        // around it are framed only when they reach four bytes.
+        {"a text of 65,536 bytes between short items", Value{std::string("a"), huge, std::int64_t{1}},
+         hex("80 05") + frame(hex("5d 94 28 8c 01 61 94")) + hex("58 00 00 01 00") + huge +
+             frame(hex("94 4b 01 65 2e"))},
+        {"a text of 65,536 bytes alone", Value{huge}, hex("80 05 5d 94 58 00 00 01 00") + huge + hex("94 61 2e")},
+        // Between the two unframed texts: the first one's memo mark and the
+        // empty text make exactly four bytes, which get a header.
+        {"two texts of 65 KiB around an empty one", Value{kib65_a, std::string(), kib65_b},
+         hex("80 05 5d 94 28 58 00 04 01 00") + kib65_a + frame(hex("94 8c 00 94")) + hex("58 00 04 01 00") + kib65_b +
+             hex("94 65 2e")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string encoded = encode_value(c.value);
+        EXPECT_TRUE(encoded == c.bytes) << first_difference(encoded, c.bytes);
+        EXPECT_EQ(decode_value(c.bytes), c.value);
+    }
 }
 
 TEST(ValueDecoding, AcceptsRecallsAndFrameHeadersAnywhere) {
@@ -232,6 +258,12 @@ TEST(ValueDecoding, AcceptsRecallsAndFrameHeadersAnywhere) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(decode_value(c.bytes), c.want);
     }
+}
+
+std::string repeat(const std::string& piece, std::size_t total) {
+    std::string out;
+    while (out.size() < total) out += piece;
+    return out;
 }
 
 TEST(ValueDecoding, RefusesBadEncodings) {
@@ -269,17 +301,15 @@ TEST(ValueDecoding, RefusesBadEncodings) {
         {"tuple with a text", hex("80 05 5d 94 28 4b 01 4b 02 4b 03 8c 01 61 74 61 2e")},
         {"long integer wider than 64 bits", hex("80 05 5d 94 8a 09 00 00 00 00 00 00 00 00 01 61 2e")},
         {"text that is not UTF-8", hex("80 05 5d 94 8c 02 c3 28 94 61 2e")},
+        // Within the item bound, but 64 times the text is far more than a
+        // multiple of the value's size.
+        {"a 60 KB text recalled 63 times", hex("80 05 5d 94 28 58 60 ea 00 00") + std::string(60000, 'z') + hex("94") +
+                                               repeat(hex("68 01"), 2 * 63) + hex("65 2e")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(decode_value(c.bytes), DecodeError);
     }
-}
-
-std::string repeat(const std::string& piece, std::size_t total) {
-    std::string out;
-    while (out.size() < total) out += piece;
-    return out;
 }
 
 TEST(ValueDecoding, HostileValuesNeedNoMoreMemoryThanASmallMultipleOfTheirSize) {

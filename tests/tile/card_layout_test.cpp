@@ -119,6 +119,9 @@ TEST(IntersectsAny, TellsAReachablePlaceFromALostOne) {
         {"right of every screen", {3300, 20, 300, 84}, false},
         {"below the second screen", {2000, 1030, 300, 84}, false},
         {"touching the right edge only", {3200, 20, 300, 84}, false},
+        // A window with no area shows nothing, wherever it stands.
+        {"zero width on the first screen", {20, 20, 0, 84}, false},
+        {"zero height on the first screen", {20, 20, 300, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -67,18 +67,7 @@ protected:
     }
 
     // The options the main window passes, from the stored settings.
-    WindowOptions tile_options() {
-        const Quad g = read_quad(*settings, key::tile_geometry, logger);
-        WindowOptions o;
-        o.title = QStringLiteral("TesslyTile");
-        o.topmost = static_cast<int>(read_int(*settings, key::tile_top, logger));
-        o.position = QStringLiteral("custom");
-        o.overrideredirect = 1;
-        o.auto_margin = static_cast<int>(read_int(*settings, key::tile_auto_margin, logger));
-        o.offset = static_cast<int>(read_int(*settings, key::tile_auto_margin_length, logger));
-        o.geometry = std::array<double, 4>{double(g[0]), double(g[1]), double(g[2]), double(g[3])};
-        return o;
-    }
+    WindowOptions tile_options() { return tile_window_options(*settings, logger); }
 
     std::unique_ptr<Tile> make_tile() { return make_tile(tile_options()); }
     std::unique_ptr<Tile> make_tile(const WindowOptions& o) {

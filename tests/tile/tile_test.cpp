@@ -275,6 +275,9 @@ TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgra
     EXPECT_NE(errors.find("修改日程: database is locked"), std::string::npos) << errors;
     EXPECT_NE(errors.find("按新日期重新计算天数: database is locked"), std::string::npos) << errors;
     EXPECT_NE(log_text().find("ERROR: SQLite error: database is locked"), std::string::npos);
+    // Kept in the tile's log too, where a program without a console keeps it.
+    EXPECT_NE(log_text().find("ERROR: 修改日程: database is locked"), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("ERROR: 按新日期重新计算天数: database is locked"), std::string::npos) << log_text();
     EXPECT_TRUE(tile->isVisible());
 
     // The lock gone, both work again; the recount is tried at the next check.
@@ -289,7 +292,8 @@ TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgra
 
 TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
     store("one", "2024-03-12", "aaaaa");
-    store("two", "2024-03-13", "bbbbb");
+    // A record may carry a card colour of its own.
+    db->set("two", TaskRecord{"two", "2024-03-13", "0", "#204060", "bbbbb", kTextColor}.to_value());
     auto tile = make_tile();
     first_drawing(*tile);
     // A window with an alpha channel (the end-to-end test sees its depth of 32
@@ -305,7 +309,7 @@ TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
         {"gap between the cards", {150, 12 + 60 + 6}, QColor(0, 0, 0, 0)},
         {"below the last card", {150, 156 - 3}, QColor(0, 0, 0, 0)},
         {"middle of the first card", {150, 12 + 30}, QColor(8, 8, 8)},
-        {"middle of the second card", {150, 84 + 30}, QColor(8, 8, 8)},
+        {"middle of the second card, in its own colour", {150, 84 + 30}, QColor(0x20, 0x40, 0x60)},
     };
     const QImage canvas = tile->canvas->grab().toImage();
     ASSERT_EQ(canvas.size(), QSize(300, 156));
@@ -407,5 +411,22 @@ TEST(ClockNotice, FiresAtTheMomentItExpectsOnTheWallClock) {
     notice->expect(std::chrono::milliseconds{20});
     ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5000));
 }
+
+#ifdef __linux__
+TEST(ClockNotice, AWaitTheSystemRefusesIsLogged) {
+    TempDir dir;
+    const Logger logger = make_file_logger(dir.file("notice.log"));
+    QObject owner;
+    ClockNotice* notice = make_clock_notice(
+        &owner, [] {}, logger);
+    // A moment before 1970, which the wall-clock timer does not take.
+    const auto since_epoch =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    notice->expect(-since_epoch - std::chrono::hours{24});
+    logger->flush();
+    const std::string log = read_file(dir.file("notice.log"));
+    EXPECT_NE(log.find("- ERROR: 时钟变化通知: timerfd_settime: "), std::string::npos) << log;
+}
+#endif
 
 }  // namespace
