@@ -28,6 +28,7 @@
 #include "app/scale_frame.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
+#include "common/log_macros.h"
 #include "common/relay.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/log_macros.h"
 #include "support/temp_dir.h"
 
 TEST(Log, FileNameIsTheStartMinuteInTwelveDigits) {
