@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/tab_layout.h"
+#include "common/log_macros.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "store/key_value_store.h"

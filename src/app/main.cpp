@@ -90,7 +90,7 @@ int entry(int argc, char** argv) {
     // Worker threads may still wait on the GUI thread or on a store: wake them,
     // write out the log and leave without running static destructors under them.
     gui_call_shutdown();
-    logger->flush();
+    flush_log(logger);
     std::cout.flush();
     std::fflush(nullptr);
     std::_Exit(0);

@@ -13,6 +13,7 @@
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
 #include "app/wait_window.h"
+#include "common/log_macros.h"
 #include "common/relay.h"
 #include "dialogs/dialogs.h"
 #include "store/key_value_store.h"

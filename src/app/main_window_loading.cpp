@@ -11,6 +11,7 @@
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
+#include "common/log_macros.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/main_window_shared.h"
 #include "common/gui_call.h"
+#include "common/log_macros.h"
 #include "tray/sys_tray_icon.h"
 
 // Runs fn on the GUI thread with the window, and waits. False when the window

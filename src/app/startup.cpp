@@ -9,6 +9,7 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "common/log_macros.h"
 #include "common/utf8_path.h"
 
 std::string program_dir_from_argv0(const std::string& argv0, const std::string& executable_dir) {

@@ -4,6 +4,7 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <cctype>
 #include <cstdio>
@@ -67,3 +68,5 @@ Logger make_file_logger(const std::string& path) {
         sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file_name(path), true);
     return finish(std::make_shared<spdlog::logger>("tessly-test", sink));
 }
+
+void flush_log(const Logger& logger) { logger->flush(); }

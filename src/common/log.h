@@ -2,16 +2,17 @@
 // The process log: one spdlog logger writing every record to a file and to
 // standard error, threshold info, in the form
 //   2021-11-08 11:00:00,123 - main.cpp[line:42] - INFO: message
-// Log only through the TLOG_* macros: they carry the source file and line.
-
-#include <spdlog/spdlog.h>
+// Records are written only through the TLOG_* macros of common/log_macros.h
+// (they carry the source file and line). This header names the logger without
+// spdlog, so the headers that pass a logger around stay light to compile.
 
 #include <ctime>
 #include <memory>
 #include <string>
 
-#define TLOG_INFO(logger, ...) SPDLOG_LOGGER_INFO(logger, __VA_ARGS__)
-#define TLOG_ERROR(logger, ...) SPDLOG_LOGGER_ERROR(logger, __VA_ARGS__)
+namespace spdlog {
+class logger;
+}
 
 using Logger = std::shared_ptr<spdlog::logger>;
 
@@ -28,3 +29,7 @@ Logger make_process_logger(const std::string& path);
 // A logger with the process format that writes to the given file only
 // (tests read it back), or nowhere when path is empty.
 Logger make_file_logger(const std::string& path);
+
+// Writes out what the logger still holds, for code that ends the process or
+// reads the file back without including spdlog.
+void flush_log(const Logger& logger);

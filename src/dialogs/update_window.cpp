@@ -9,6 +9,7 @@
 #include <exception>
 #include <thread>
 
+#include "common/log_macros.h"
 #include "common/relay.h"
 #include "dialogs/web_address.h"
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "common/log_macros.h"
+
 MissingKeyError::MissingKeyError(const std::string& key)
     : std::out_of_range("no entry for key '" + key + "' in the store"), key_(key) {}
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/log_macros.h"
 #include "common/utf8_path.h"
 
 const std::vector<std::pair<std::string, Item>>& default_settings() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/log_macros.h"
 #include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "common/log_macros.h"
 #include "common/relay.h"
 #include "common/report_failure.h"
 #include "store/key_value_store.h"

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     auto* tile = new Tile("#000000", dir, mydb_dict, mysetting_dict, logger, options);
     (void)tile;
     const int code = app.exec();
-    logger->flush();
+    flush_log(logger);
     std::fflush(nullptr);
     _exit(code);
 }

@@ -67,7 +67,7 @@ protected:
 
     std::string log_path() const { return dir.file("test.log"); }
     std::string log_text() const {
-        logger->flush();
+        flush_log(logger);
         return read_file(log_path());
     }
 

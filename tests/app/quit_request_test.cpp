@@ -84,7 +84,7 @@ TEST(QuitRequest, ManyRequestsTogetherWriteTheRecordOnce) {
     for (std::thread& t : requesters) t.join();
     EXPECT_FALSE(w.isVisible());
 
-    logger->flush();
+    flush_log(logger);
     const std::string log = read_file(dir.file("test.log"));
     EXPECT_EQ(count(log, "- INFO: 后台退出\n"), 1u) << log;
     window.reset();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/log_macros.h"
 #include "common/report_failure.h"
 #include "support/temp_dir.h"
 

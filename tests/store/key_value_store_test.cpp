@@ -40,7 +40,7 @@ class StoreTest : public ::testing::Test {
 protected:
     std::string db_path() const { return dir.file("my_db.sqlite"); }
     std::string log_text() const {
-        logger->flush();
+        flush_log(logger);
         return read_file(log_path);
     }
 
@@ -342,7 +342,7 @@ bool read_only_checks(const std::string& path, const Logger& logger, const std::
     check(refused, "clear refused");
     check(store.keys() == Keys{"a"}, "reads still work after the failures");
     check(store.count() == 1, "count still works");
-    logger->flush();
+    flush_log(logger);
     check(read_file(log_path).find("ERROR: SQLite error: attempt to write a readonly database; job queued by "
                                    "KeyValueStore::set('b') on '" +
                                    path + "'") != std::string::npos,

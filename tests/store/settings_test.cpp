@@ -27,7 +27,7 @@ const char* const kDefaultRecord =
 class SettingsTest : public ::testing::Test {
 protected:
     std::string log_text() const {
-        logger->flush();
+        flush_log(logger);
         return read_file(log_path);
     }
     std::size_t occurrences(const std::string& needle) const {

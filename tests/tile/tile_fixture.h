@@ -87,7 +87,7 @@ protected:
     }
 
     std::string log_text() {
-        logger->flush();
+        flush_log(logger);
         return read_file(dir.file("test.log"));
     }
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "common/log_macros.h"
 #include "tile/clock_notice.h"
 #include "tile/midnight_watch.h"
 #include "tile_fixture.h"
