@@ -4,6 +4,13 @@
 // stored values into the tabs), drains its relay of worker messages on the GUI
 // thread, creates the tile, starts the tray thread, and hides or ends the
 // program. Its tab handlers write a setting first and then make the tile follow.
+//
+// Where its parts live: main_window.cpp (construction, the exit paths, the
+// relay, the tile), main_window_loading.cpp (the loading thread),
+// main_window_tray.cpp (the tray thread and the hand-overs to the GUI thread),
+// main_window_shared.h (what those threads share), and one file per tab
+// (home_tab, control_tab, other_tab, about_tab) with tab_layout for what the
+// four share.
 
 #include <QPointer>
 #include <QString>
