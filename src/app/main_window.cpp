@@ -28,6 +28,7 @@
 #include "app/scale_frame.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
+#include "common/program_dir.h"
 #include "common/relay.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
@@ -284,7 +285,7 @@ void MainWindow::backend(const std::string& hover_text, std::unique_ptr<TrayBack
 }
 
 std::string MainWindow::autostart_exe() const {
-    return autostart_target(exe_dir_path, QCoreApplication::applicationFilePath().toStdString());
+    return autostart_target(program_dir(), QCoreApplication::applicationFilePath().toStdString());
 }
 
 // ---------------------------------------------------------------- loading
@@ -532,7 +533,7 @@ void MainWindow::help() {
     options.title = QStringLiteral("使用说明");
     options.width = 1000;
     options.height = 600;
-    open_help_window(QString::fromStdString(exe_dir_path + "/introduction.md"), options);
+    open_help_window(QString::fromStdString(program_file("introduction.md")), options);
 }
 
 void MainWindow::set_update() {
