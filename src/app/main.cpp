@@ -41,7 +41,9 @@ void prefer_xwayland() {
 }
 
 // The toolkit ends the process with an abort when it cannot open its platform
-// (a display that does not answer): say so in one line and leave with 1.
+// (a display that does not answer, a missing platform plugin): say so in one
+// line and leave with 1. (On Windows the toolkit has shown its own message box
+// by then.)
 void on_toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtFatalMsg) {
         std::cerr << message.toStdString() << std::endl;
