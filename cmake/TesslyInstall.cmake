@@ -40,7 +40,7 @@ add_custom_command(OUTPUT ${tessly_changelog}
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/debian/changelog VERBATIM)
 add_custom_target(tessly_changelog ALL DEPENDS ${tessly_changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${tessly_changelog}
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessly)
 
 # The Debian package (cpack -G DEB): tessly_<version>_amd64.deb, its library
 # dependencies read from the binary by dpkg-shlibdeps.
@@ -58,8 +58,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessly.app/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is loaded when the first update check runs, so shlibdeps does not see
-# it; the CJK font draws the cards; the bundle is linked from ca-certificates.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ca-certificates, fonts-wqy-microhei")
+# it; the CJK font draws the cards; the bundle is linked from ca-certificates;
+# the xcb platform plugin is loaded, not linked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
