@@ -30,6 +30,9 @@ if [ "${1:-all}" != run ]; then
     xcompmgr
     # xrandr: monitors laid out on one Xvfb screen (the tile on two monitors)
     x11-xserver-utils
+    # the Debian package (dpkg-shlibdeps works out its dependencies) and its
+    # checks: the menu entry, the AppStream metadata, Debian's policy
+    dpkg-dev desktop-file-utils appstream lintian
     # the Windows program and layer: cross-compiled with mingw-w64, run under
     # wine; zstd unpacks the Qt kit
     g++-mingw-w64-x86-64-posix wine wine64 zstd

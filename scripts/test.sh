@@ -3,8 +3,10 @@
 #   1. the whole suite (unit, widget and end-to-end tests under Xvfb);
 #   2. the suite but the end-to-end tests, under AddressSanitizer + UBSan;
 #   3. the Qt-free threaded tests (store, queues, tray loop) under ThreadSanitizer;
-#   4. the Qt-free code and the Windows layer, cross-compiled with mingw-w64 and run under wine;
-#   5. Tessly.exe built with the Qt kit, packed as its zip and driven under wine.
+#   4. the Debian package: built, checked (desktop-file-validate, appstreamcli, lintian)
+#      and run from a read-only folder by a user who is not root;
+#   5. the Qt-free code and the Windows layer, cross-compiled with mingw-w64 and run under wine;
+#   6. Tessly.exe built with the Qt kit, packed as its zip and driven under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${TESSLY_JOBS:-2}
@@ -52,6 +54,10 @@ step "value decoder under libFuzzer"
 CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$root/build-fuzz" -G Ninja >/dev/null
 ninja -C "$root/build-fuzz" -j"$jobs"
 bash "$root/tests/fuzz/run.sh" "$root/build-fuzz" 60
+
+step "the Debian package"
+deb=$(bash "$root/scripts/package-deb.sh" "$root/build-deb" | tail -n 1)
+bash "$root/tests/package/deb_test.sh" "$deb"
 
 step "Windows: the layer's tests, then Tessly.exe from its zip, under wine"
 TESSLY_LINUX_PROGRAM_DIR=$root/build-test/Tessly TESSLY_LINUX_BUILD_DIR=$root/build-test \

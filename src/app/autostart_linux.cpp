@@ -18,6 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The entry's icon: the icon theme's "tessly" where the program is installed
+// (<prefix>/bin beside <prefix>/share/icons), else the icon file beside the
+// executable (a copied folder).
+std::string entry_icon(const std::string& exe_path) {
+    const fs::path dir = fs::path(exe_path).parent_path();
+    std::error_code ec;
+    if (fs::exists(dir.parent_path() / "share/icons/hicolor/256x256/apps/tessly.png", ec)) return "tessly";
+    std::string icon;
+    for (const char c : (dir / "favicon.ico").string()) {
+        if (c == '\\') icon += '\\';  // the entry's one escape that a path may need
+        icon += c;
+    }
+    return icon;
+}
+
 fs::path config_home() {
     // XDG base directories: a relative or empty value is ignored.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
@@ -104,6 +119,7 @@ bool set_autostart(bool on, const std::string& exe_path) {
          << "Name=Tessly\n"
          << "Comment=Desktop countdown board\n"
          << "Exec=" << autostart_command(exe_path) << "\n"
+         << "Icon=" << entry_icon(exe_path) << "\n"
          << "Terminal=false\n"
          << "X-GNOME-Autostart-enabled=true\n";
     // Written beside the entry and renamed over it: a session that starts while

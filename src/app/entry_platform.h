@@ -11,11 +11,32 @@
 // The folder that holds the running executable.
 std::string executable_dir();
 
-// The program directory, as UTF-8: on Linux the folder of the path the program
-// was started by (argv[0]), or the executable's own when started by a bare
-// name; on Windows always the executable's folder, because argv arrives in the
-// ANSI code page and a folder named 张三 would read "??".
+// The program directory, as UTF-8: the folder of the real executable, whatever
+// path or link it was started by (on Linux /proc/self/exe with its links
+// resolved; on Windows the module's own path, because argv arrives in the ANSI
+// code page and a folder named 张三 would read "??").
 std::string program_dir_of(const char* argv0);
+
+// The user's own folder for Tessly's writable files when the program folder
+// cannot be written: "$XDG_DATA_HOME/Tessly" (by default
+// "~/.local/share/Tessly") on Linux, "%LOCALAPPDATA%\Tessly" on Windows. Not
+// created here; empty when the system names none.
+std::string user_data_dir();
+
+// Prints what the command line asked for (help, version) or why it was
+// refused: to standard output, or standard error when `error`. On Windows a
+// program without a console writes to the console it was started from, when
+// there is one, and shows a message box otherwise.
+void print_command_line_text(const std::string& text, bool error);
+
+// Why no window can be opened, when that is clear before the toolkit tries
+// (Linux: no DISPLAY or WAYLAND_DISPLAY for the platform in use, `platform`
+// being the one named on the command line, if any); empty otherwise.
+std::string missing_display(const std::string& platform);
+
+// True when report_startup_error already shows the user a window (Windows);
+// elsewhere the entry shows one itself once the toolkit is up.
+bool startup_error_shown_in_window();
 
 // The local calendar time of `t`.
 std::tm local_time(std::time_t t);

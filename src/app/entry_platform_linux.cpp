@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <malloc.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -18,7 +20,42 @@ std::string executable_dir() {
     return path.substr(0, path.find_last_of('/'));
 }
 
-std::string program_dir_of(const char* argv0) { return program_dir_from_argv0(argv0 ? argv0 : "", executable_dir()); }
+std::string program_dir_of(const char*) { return real_program_dir("/proc/self/exe"); }
+
+std::string user_data_dir() {
+    // The base directory specification ignores relative paths.
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home && data_home[0] == '/') return std::string(data_home) + "/Tessly";
+    const char* home = std::getenv("HOME");
+    std::string base = home && home[0] == '/' ? home : "";
+    if (base.empty()) {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') base = pw->pw_dir;
+    }
+    return base.empty() ? std::string() : base + "/.local/share/Tessly";
+}
+
+void print_command_line_text(const std::string& text, bool error) {
+    (error ? std::cerr : std::cout) << text << std::flush;
+}
+
+bool startup_error_shown_in_window() { return false; }
+
+std::string missing_display(const std::string& platform) {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    std::string chosen = platform;
+    if (chosen.empty() && set("QT_QPA_PLATFORM")) chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen.find(';') != std::string::npos) return {};  // a list of fallbacks: the toolkit picks
+    const std::string kind = chosen.substr(0, chosen.find(':'));
+    if (kind.empty() && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        return "no display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    if (kind == "xcb" && !set("DISPLAY")) return "no display to show windows on: DISPLAY is not set";
+    if (kind.rfind("wayland", 0) == 0 && !set("WAYLAND_DISPLAY"))
+        return "no display to show windows on: WAYLAND_DISPLAY is not set";
+    return {};
+}
 
 void report_startup_error(const std::string& text) { std::cerr << "Tessly: " << text << std::endl; }
 

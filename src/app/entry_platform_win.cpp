@@ -1,6 +1,10 @@
 #include <windows.h>
+// after windows.h
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <atomic>
+#include <cstdio>
 #include <iostream>
 
 #include "app/entry_platform.h"
@@ -17,12 +21,70 @@ std::string executable_dir() {
 
 std::string program_dir_of(const char*) { return executable_dir(); }
 
-void report_startup_error(const std::string& text) {
-    std::cerr << "Tessly: " << text << std::endl;
+namespace {
+
+std::wstring wide_from_utf8(const std::string& text) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    MessageBoxW(nullptr, wide.c_str(), L"Tessly", MB_OK | MB_ICONERROR);
+    return wide;
+}
+
+std::string utf8_from_wide(const wchar_t* text) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return {};
+    std::string utf8(static_cast<size_t>(bytes - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
+// Writes UTF-8 text whole to a standard handle: a console gets UTF-16, a file
+// or pipe the bytes.
+bool write_to_handle(HANDLE h, const std::string& text) {
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    DWORD mode = 0;
+    if (GetConsoleMode(h, &mode)) {
+        const std::wstring wide = wide_from_utf8(text);
+        DWORD written = 0;
+        return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+    }
+    DWORD written = 0;
+    return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 && written == text.size();
+}
+
+}  // namespace
+
+std::string user_data_dir() {
+    PWSTR path = nullptr;
+    std::string dir;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &path)) && path)
+        dir = utf8_from_wide(path);
+    CoTaskMemFree(path);
+    return dir.empty() ? std::string() : dir + "\\Tessly";
+}
+
+void print_command_line_text(const std::string& text, bool error) {
+    // Redirected output (a file, a pipe) is there already; a program of the GUI
+    // subsystem started from a console has to attach to it first.
+    const DWORD which = error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if (write_to_handle(GetStdHandle(which), text)) return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+        const bool written = write_to_handle(console, text);
+        if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+        if (written) return;
+    }
+    MessageBoxW(nullptr, wide_from_utf8(text).c_str(), L"Tessly", MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+bool startup_error_shown_in_window() { return true; }
+
+std::string missing_display(const std::string&) { return {}; }
+
+void report_startup_error(const std::string& text) {
+    std::cerr << "Tessly: " << text << std::endl;
+    MessageBoxW(nullptr, wide_from_utf8(text).c_str(), L"Tessly", MB_OK | MB_ICONERROR);
 }
 
 std::tm local_time(std::time_t t) {

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/tab_layout.h"
 #include "common/log_macros.h"
+#include "common/program_dir.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "store/key_value_store.h"
@@ -114,7 +115,7 @@ void MainWindow::help() {
     options.title = QStringLiteral("使用说明");
     options.width = 1000;
     options.height = 600;
-    open_help_window(QString::fromStdString(exe_dir_path + "/introduction.md"), options);
+    open_help_window(QString::fromStdString(program_file("introduction.md")), options);
 }
 
 void MainWindow::set_update() {

@@ -1,7 +1,10 @@
-// Tessly's entry: the single-instance guard, the program directory, the
-// certificate bundle, the log, then the main window and the event loop.
+// Tessly's entry: the command line, the single-instance guard (a second start
+// asks the running one to show itself), the toolkit, the program and data
+// folders, the certificate bundle, the log, then the main window and the event
+// loop.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmapCache>
 #include <QThreadPool>
 #include <QTimer>
@@ -10,12 +13,17 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/entry_platform.h"
 #include "app/main_window.h"
+#include "app/second_start.h"
 #include "app/startup.h"
 #include "common/gui_call.h"
+#include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/report_failure.h"
 #include "common/single_instance.h"
@@ -34,25 +42,69 @@ void prefer_xwayland() {
     if (wayland && *wayland && x11 && *x11) qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-int entry(int argc, char** argv) {
-    const std::string exe_dir_path = program_dir_of(argc > 0 ? argv[0] : nullptr);
-    std::cout << exe_dir_path << std::endl;
+// The toolkit ends the process with an abort when it cannot open its platform
+// (a display that does not answer, a missing platform plugin): say so in one
+// line and leave with 1. (On Windows the toolkit has shown its own message box
+// by then.)
+void on_toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        std::cerr << message.toStdString() << std::endl;
+        return;
+    }
+    std::cerr << "Tessly: cannot open a window: " << message.section(QLatin1Char('\n'), 0, 0).toStdString()
+              << std::endl;
+    std::_Exit(1);
+}
+
+// A start that cannot go on: standard error, and a window where there is a
+// screen to show it on.
+int fail_start(const std::string& text) {
+    report_startup_error(text);
+    const QString platform = QGuiApplication::platformName();
+    if (!startup_error_shown_in_window() && platform != QLatin1String("offscreen") &&
+        platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Tessly"), QString::fromStdString(text));
+    return 1;
+}
+
+int entry(int argc, char** argv, const std::string& platform) {
+    if (const std::string why = missing_display(platform); !why.empty()) {
+        std::cerr << "Tessly: " << why << std::endl;
+        return 1;
+    }
+    prefer_xwayland();
+    const QtMessageHandler previous = qInstallMessageHandler(on_toolkit_message);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+
+    // The program's own files are read where it is installed; the files it
+    // writes go beside it when it may write there, else to the user's folder.
+    const std::string program_dir = program_dir_of(argc > 0 ? argv[0] : nullptr);
+    DataFolder data;
+    try {
+        data = choose_data_folder(program_dir, user_data_dir());
+    } catch (const std::exception& e) {
+        return fail_start(e.what());
+    }
+    std::cout << program_dir << std::endl;
+    set_program_dir(program_dir);
     // The update check trusts exactly this bundle.
-    std::cout << join_path(exe_dir_path, "cacert.pem") << std::endl;
+    std::cout << program_file("cacert.pem") << std::endl;
 
     Logger logger;
     try {
-        logger = open_process_log(exe_dir_path, local_time(std::time(nullptr)));
+        logger = open_process_log(data.dir, local_time(std::time(nullptr)));
     } catch (const std::exception& e) {
-        report_startup_error(e.what());
-        return 1;
+        return fail_start(e.what());
+    }
+    if (data.beside_program) {
+        TLOG_INFO(logger, "data folder: {} (the program folder)", data.dir);
+    } else {
+        TLOG_INFO(logger, "data folder: {} (the program folder {} cannot be written)", data.dir, program_dir);
     }
 
     // Failures of user actions are kept in the log.
     set_failure_log(logger);
-    set_program_dir(exe_dir_path);
-    prefer_xwayland();
-    QApplication app(argc, argv);
     // Qt paints large fills of the first frames on the global thread pool,
     // whose threads would then idle for 30 s; a second is plenty between
     // the paints of one burst.
@@ -77,13 +129,19 @@ int entry(int argc, char** argv) {
         options.topmost = 1;
         options.width = 499;
         options.height = 466;
-        window = new MainWindow(kVersion, join_path(exe_dir_path, "favicon.ico"), logger, exe_dir_path, options);
+        window = new MainWindow(kVersion, program_file("favicon.ico"), logger, data.dir, options);
     });
+    std::unique_ptr<SecondStartListener> listener;
     if (built) {
         // Logging out or Ctrl+C ends the program the normal way, through exit;
         // a second one while it is ending cuts it short. The window is never
         // deleted before the process ends, so the pointer stays good.
         on_quit_request([window] { window->exit(); }, [window] { window->exit_at_once(); });
+        // A second start shows the main window, as the tray's "主页" does.
+        std::string channel_error;
+        listener = listen_for_second_start(
+            second_start_channel(), [window] { window->show_(); }, channel_error);
+        if (!listener) TLOG_INFO(logger, "a second start cannot reach this one: {}", channel_error);
         QApplication::exec();
     }
 
@@ -98,4 +156,27 @@ int entry(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return just_one_instance(entry, argc, argv); }
+int main(int argc, char** argv) {
+    // Help, the version and a wrong option are answered before anything else,
+    // so that they never touch a file or meet the guard.
+    const CommandLine command = read_command_line(std::vector<std::string>(argv, argv + argc), kVersion);
+    switch (command.action) {
+        case CommandLine::help:
+        case CommandLine::version:
+            print_command_line_text(command.text, false);
+            return 0;
+        case CommandLine::refused:
+            print_command_line_text(command.text, true);
+            return kUsageExitStatus;
+        case CommandLine::run:
+            break;
+    }
+    const GuardResult guard = take_single_instance_guard();
+    if (guard.outcome == GuardOutcome::already_running) {
+        const int status = report_guard_refusal(guard);
+        ask_to_show(second_start_channel());
+        return status;
+    }
+    if (guard.outcome != GuardOutcome::acquired) return report_guard_refusal(guard);
+    return entry(argc, argv, command.platform);
+}

@@ -14,6 +14,7 @@
 #include "app/margin_spin_box.h"
 #include "app/wait_window.h"
 #include "common/log_macros.h"
+#include "common/program_dir.h"
 #include "common/relay.h"
 #include "dialogs/dialogs.h"
 #include "store/key_value_store.h"
@@ -135,7 +136,7 @@ void MainWindow::reset() {
 }
 
 std::string MainWindow::autostart_exe() const {
-    return autostart_target(exe_dir_path, QCoreApplication::applicationFilePath().toStdString());
+    return autostart_target(program_dir(), QCoreApplication::applicationFilePath().toStdString());
 }
 
 void MainWindow::relay_now() { relay_->run_once(); }
@@ -199,3 +200,4 @@ void MainWindow::enable_loaded_controls() {
 }
 
 void MainWindow::write_setting_item(const char* key, const Item& item) { write_setting(*mysetting_dict, key, item); }
+#include "common/program_dir.h"

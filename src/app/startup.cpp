@@ -2,8 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -12,15 +14,43 @@
 #include "common/log_macros.h"
 #include "common/utf8_path.h"
 
-std::string program_dir_from_argv0(const std::string& argv0, const std::string& executable_dir) {
-#ifdef _WIN32
-    const auto slash = argv0.find_last_of("/\\");
-#else
-    const auto slash = argv0.find_last_of('/');
-#endif
-    if (slash == std::string::npos) return executable_dir;
-    if (slash == 0) return "/";
-    return argv0.substr(0, slash);
+std::string real_program_dir(const std::string& exe_path) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path_from_utf8(exe_path), ec);
+    const std::filesystem::path exe = ec ? path_from_utf8(exe_path) : real;
+    return path_to_utf8(exe.parent_path());
+}
+
+bool folder_writable(const std::string& dir) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::filesystem::path probe = path_from_utf8(dir) / (".tessly-write-test-" + std::to_string(stamp));
+    bool made = false;
+    {
+        std::ofstream file(probe, std::ios::binary);
+        made = file.good() && (file << "x").flush().good();
+    }
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    return made;
+}
+
+DataFolder choose_data_folder(const std::string& program_dir, const std::string& user_data_dir,
+                              const std::function<bool(const std::string&)>& writable) {
+    if (writable(program_dir)) return {program_dir, true};
+    const std::string refused = "the program folder " + program_dir + " cannot be written, ";
+    if (user_data_dir.empty()) throw std::runtime_error(refused + "and there is no user data folder to use instead");
+    std::error_code ec;
+    const std::filesystem::path dir = path_from_utf8(user_data_dir);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        ec.clear();
+        std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir))
+            throw std::runtime_error(refused + "and the data folder " + user_data_dir + " cannot be created" +
+                                     (ec ? ": " + ec.message() : ": something else is in its place"));
+    }
+    if (!writable(user_data_dir))
+        throw std::runtime_error(refused + "and neither can the data folder " + user_data_dir);
+    return {user_data_dir, false};
 }
 
 Logger open_process_log(const std::string& exe_dir, const std::tm& local_start) {

@@ -41,7 +41,10 @@ GuardBind bind_guard(const std::string& ipv4, int port, const SocketBindCall& ca
         result.error = "not an IPv4 address: " + ipv4;
         return result;
     }
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    // Not inheritable: a program Tessly starts (the browser of the update
+    // check, a link of the help) would otherwise keep the port bound after
+    // Tessly has ended, and the next start would be refused.
+    const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) {
         result.error = wsa_message(WSAGetLastError());
         return result;

@@ -95,7 +95,7 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     if (!curl) throw UpdateCheckError("update check: curl_easy_init failed");
     CURL* c = curl.get();
     const std::string url = "https://" + source.host + "/update.txt";
-    const std::string ca_file = join_path(source.exe_dir_path, "cacert.pem");
+    const std::string ca_file = source.ca_file.empty() ? join_path(source.exe_dir_path, "cacert.pem") : source.ca_file;
     Download download;
     char error_text[CURL_ERROR_SIZE] = {};
 

@@ -1,7 +1,7 @@
 #pragma once
 // The update check's work off the GUI thread: fetch "/update.txt" from the
-// update server over HTTPS, verified against the program directory's
-// cacert.pem only, store the whole body as update.txt in the program directory
+// update server over HTTPS, verified against the program's cacert.pem only,
+// store the whole body as update.txt in the data folder
 // and read the version and the download page from its first line.
 
 #include <stdexcept>
@@ -11,8 +11,9 @@
 // Where and how the version file is fetched.
 struct UpdateSource {
     std::string host;          // "example.org" or "127.0.0.1:8443"
-    std::string exe_dir_path;  // holds cacert.pem; receives update.txt
+    std::string exe_dir_path;  // receives update.txt
     long timeout_ms = 30000;   // the whole transfer
+    std::string ca_file;       // the bundle; empty: cacert.pem in exe_dir_path
 };
 
 // What the server's version file says.

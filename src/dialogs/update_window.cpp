@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/log_macros.h"
+#include "common/program_dir.h"
 #include "common/relay.h"
 #include "dialogs/web_address.h"
 
@@ -55,7 +56,8 @@ UpdateWindow::UpdateWindow(const std::string& version_, const std::string& exe_d
     relay_ = new Relay(this, queue, 500, [this](const std::string& m) { relay(m); });
     show();
 
-    UpdateSource source{settings_.host, exe_dir_path, settings_.timeout_ms};
+    // update.txt goes to the data folder; the bundle is read where the program is.
+    UpdateSource source{settings_.host, exe_dir_path, settings_.timeout_ms, program_file("cacert.pem")};
     std::thread(&UpdateWindow::update, source, version, logger_, queue, found_).detach();
 }
 

@@ -78,6 +78,8 @@ TEST(Autostart, EntryIsWrittenAndRemovedUnderXdgConfigHome) {
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=\"/home/user/My Apps/Tessly\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos) << text;
+    // A copied folder: the icon file beside the executable.
+    EXPECT_NE(text.find("\nIcon=/home/user/My Apps/favicon.ico\n"), std::string::npos) << text;
     EXPECT_EQ(autostart_entry(), "\"/home/user/My Apps/Tessly\"");
 
     testing::internal::CaptureStdout();
@@ -112,4 +114,17 @@ TEST(Autostart, UnwritableConfigDirectoryIsReportedNotThrown) {
     EXPECT_FALSE(set_autostart(true, "/opt/Tessly"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Autostart, AnInstalledProgramNamesTheThemeIcon) {
+    TempDir config;
+    TempDir prefix;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.str());
+    std::filesystem::create_directories(prefix.path() / "share/icons/hicolor/256x256/apps");
+    std::ofstream(prefix.path() / "share/icons/hicolor/256x256/apps/tessly.png") << "png";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(set_autostart(true, (prefix.path() / "bin/tessly").string()));
+    testing::internal::GetCapturedStdout();
+    const std::string text = read_file(config.path() / "autostart" / "Tessly.desktop");
+    EXPECT_NE(text.find("\nIcon=tessly\n"), std::string::npos) << text;
 }

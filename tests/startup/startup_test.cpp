@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,22 +26,77 @@ std::tm start_time() {
 
 }  // namespace
 
-TEST(ProgramDir, IsTheDirectoryPartOfTheStartPathUnchanged) {
+// Where a start keeps its files. The program is installed as <root>/prog/Tessly
+// and may be started through <root>/bin/tessly, a link to it; the user's data
+// folder is <root>/home/.local/share/Tessly. Folders listed as read-only refuse
+// every write, as a read-only mount or "Program Files" does.
+TEST(DataFolder, BesideTheProgramWhenItCanBeWrittenElseTheUsersFolder) {
+    enum class UserFolder { missing, file };
     struct Case {
-        const char* argv0;
-        const char* want;
+        const char* name;
+        bool through_link;
+        std::set<std::string> read_only;  // "prog", "data"
+        UserFolder user = UserFolder::missing;
+        const char* want;  // "prog", "data", or the start fails: a text both folders' names go with
     };
     const Case cases[] = {
-        {"/opt/Tessly/Tessly", "/opt/Tessly"},
-        {"./Tessly", "."},
-        {"../board/./Tessly", "../board/."},
-        {"/Tessly", "/"},
-        {"Tessly", "/from/proc"},  // started by a bare name: the executable's own folder
+        {"writable program folder", false, {}, UserFolder::missing, "prog"},
+        {"read-only program folder", false, {"prog"}, UserFolder::missing, "data"},
+        {"neither can be written", false, {"prog", "data"}, UserFolder::missing, "cannot be written"},
+        {"data folder is a file", false, {"prog"}, UserFolder::file, "cannot be created"},
+        {"started through a link", true, {}, UserFolder::missing, "prog"},
+        {"through a link, read-only", true, {"prog"}, UserFolder::missing, "data"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.argv0);
-        EXPECT_EQ(program_dir_from_argv0(c.argv0, "/from/proc"), c.want);
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const std::filesystem::path prog = root.path() / "prog";
+        const std::filesystem::path data = root.path() / "home/.local/share/Tessly";
+        std::filesystem::create_directories(prog);
+        std::ofstream(prog / "Tessly") << "#!/bin/sh\n";
+        std::filesystem::create_directories(root.path() / "bin");
+        std::filesystem::create_symlink(prog / "Tessly", root.path() / "bin/tessly");
+        if (c.user == UserFolder::file) {
+            std::filesystem::create_directories(data.parent_path());
+            std::ofstream(data) << "not a folder";
+        }
+        const auto writable = [&](const std::string& dir) {
+            const std::filesystem::path p(dir);
+            if (p == prog && c.read_only.count("prog")) return false;
+            if (p == data && c.read_only.count("data")) return false;
+            return folder_writable(dir);
+        };
+        const std::string started_by = (c.through_link ? root.path() / "bin/tessly" : prog / "Tessly").string();
+        const std::string program_dir = real_program_dir(started_by);
+        EXPECT_EQ(program_dir, prog.string());
+        const std::string want = c.want;
+        if (want == "prog" || want == "data") {
+            const DataFolder chosen = choose_data_folder(program_dir, data.string(), writable);
+            EXPECT_EQ(chosen.dir, (want == "prog" ? prog : data).string());
+            EXPECT_EQ(chosen.beside_program, want == "prog");
+            // The user's folder is made only when it is used.
+            EXPECT_EQ(std::filesystem::is_directory(data), want == "data");
+            // The probe leaves nothing behind.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(prog), {}), 1);
+        } else {
+            try {
+                choose_data_folder(program_dir, data.string(), writable);
+                ADD_FAILURE() << "the start went on";
+            } catch (const std::runtime_error& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find(want), std::string::npos) << text;
+                EXPECT_NE(text.find(prog.string()), std::string::npos) << text;
+                EXPECT_NE(text.find(data.string()), std::string::npos) << text;
+            }
+        }
     }
+}
+
+TEST(DataFolder, TheWriteProbeSeesAFolderThatCannotBeWritten) {
+    TempDir dir;
+    EXPECT_TRUE(folder_writable(dir.str()));
+    EXPECT_FALSE(folder_writable(dir.str() + "/missing"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(ProcessLog, CreatesTheLogFolderAndNamesTheFileByTheStartMinute) {

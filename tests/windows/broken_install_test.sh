@@ -2,11 +2,13 @@
 # Broken installs of the zip, each in a fresh copy of the program folder. A
 # program without a console must never end silently: the user gets a message
 # box, and the program ends with a failure status once it is dismissed.
-#   - platforms/qwindows.dll missing: Qt's own box ("no Qt platform plugin
-#     could be initialized"), then Qt aborts (non-zero status); the log folder
-#     and an empty log were made before Qt started, no store is touched;
-#   - a read-only program folder (the log folder cannot be made): the
-#     program's box with the reason, status 1, nothing written.
+#   - platforms/qwindows.dll missing: the program's box with Qt's reason ("no
+#     Qt platform plugin could be initialized"), status 1, nothing written
+#     (the toolkit starts before any file is);
+#   - a read-only program folder and, where the user's data folder
+#     %LOCALAPPDATA%\Tessly should be, a file: the program's box naming both,
+#     status 1, nothing written. (A read-only folder alone is no failure: the
+#     data then goes to the user's folder, places_test.sh.)
 # As root (who writes through any chmod) the folder is made read-only with a
 # read-only bind mount in a mount namespace of the test's own.
 if [ "$(id -u)" -eq 0 ] && [ -z "${TESSLY_WIN_MNTNS:-}" ] && unshare -m true 2>/dev/null; then
@@ -47,12 +49,20 @@ break_read_only_folder() {
 mend_read_only_folder() {
   if [ "${TESSLY_WIN_MNTNS:-}" = own ]; then umount "$WIN_DIR"; else chmod 0755 "$WIN_DIR"; fi
 }
+user_data=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Tessly
+break_no_data_folder() {
+  mkdir -p "$(dirname "$user_data")" && echo "not a folder" >"$user_data" && break_read_only_folder
+}
+mend_no_data_folder() {
+  mend_read_only_folder
+  rm -f "$user_data"
+}
 mend_no_platform_plugin() { :; }
 
 # case | exit status | what the start leaves in the folder | on standard error
 cases=(
-  "no_platform_plugin|nonzero|./logs ./logs/*.log|"
-  "read_only_folder|1||Tessly: cannot create the log folder $WIN_DIR_W/logs/: "
+  "no_platform_plugin|1||no Qt platform plugin could be initialized"
+  "no_data_folder|1||Tessly: the program folder $WIN_DIR_W cannot be written, and the data folder C:\\users\\$(id -un)\\AppData\\Local\\Tessly cannot be created"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name want_status want_new want_err <<<"$row"
