@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "common/gui_call.h"
+#include "common/log.h"
 #include "common/program_dir.h"
 #include "common/single_instance.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 
 // The directory part of the path the executable was started by, unchanged;
 // when that is empty (started by a bare name found on PATH), `executable_dir`.

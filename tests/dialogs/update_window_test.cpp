@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 
+#include "common/log.h"
 #include "common/program_dir.h"
 #include "dialogs/https_server.h"
 #include "dialogs/wait.h"
