@@ -23,6 +23,7 @@
 #include "app/second_start.h"
 #include "app/startup.h"
 #include "common/gui_call.h"
+#include "common/log.h"
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/report_failure.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/theme_style.h"
-#include "common/log.h"
+#include "common/log_fwd.h"
 #include "common/relay_queue.h"
 #include "store/value.h"
 #include "tray/tray_backend.h"

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "common/log.h"
 #include "common/log_macros.h"
 #include "common/utf8_path.h"
 

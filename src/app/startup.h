@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 
 // The folder of the real executable: `exe_path` (on Linux "/proc/self/exe")
 // with every symbolic link resolved, so that a start through a link in ~/bin

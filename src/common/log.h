@@ -3,18 +3,13 @@
 // standard error, threshold info, in the form
 //   2021-11-08 11:00:00,123 - main.cpp[line:42] - INFO: message
 // Records are written only through the TLOG_* macros of common/log_macros.h
-// (they carry the source file and line). This header names the logger without
-// spdlog, so the headers that pass a logger around stay light to compile.
+// (they carry the source file and line). Neither this header nor
+// common/log_fwd.h (the logger's type, for other headers) includes spdlog.
 
 #include <ctime>
-#include <memory>
 #include <string>
 
-namespace spdlog {
-class logger;
-}
-
-using Logger = std::shared_ptr<spdlog::logger>;
+#include "common/log_fwd.h"
 
 // "YYYYMMDDhhmm.log" for a local start time.
 std::string log_file_name(const std::tm& local_start);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 #include "store/task_record.h"
 #include "window/custom_window.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 #include "common/relay_queue.h"
 #include "dialogs/update_check.h"
 #include "window/custom_window.h"

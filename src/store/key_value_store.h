@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 #include "store/value.h"
 
 // `get` or `remove` of a key that is not stored. The message names the key.

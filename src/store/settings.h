@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 #include "store/key_value_store.h"
 #include "store/task_record.h"
 

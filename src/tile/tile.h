@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 #include "common/relay_queue.h"
 #include "store/task_record.h"
 #include "window/custom_window.h"

@@ -32,6 +32,7 @@
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
 #include "common/gui_call.h"
+#include "common/log.h"
 #include "common/program_dir.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"

@@ -15,6 +15,7 @@
 #include "app/entry_platform.h"
 #include "app/main_window.h"
 #include "common/gui_call.h"
+#include "common/log.h"
 #include "common/program_dir.h"
 #include "support/temp_dir.h"
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/log.h"
 #include "common/program_dir.h"
 #include "dialogs/https_server.h"
 #include "dialogs/wait.h"

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/log.h"
 #include "common/log_macros.h"
 #include "support/temp_dir.h"
 

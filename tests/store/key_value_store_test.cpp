@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/log.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/log.h"
 #include "support/temp_dir.h"
 
 namespace {
