@@ -74,7 +74,6 @@ int entry(int argc, char** argv) {
     const bool built = construct_or_log(logger, [&] {
         WindowOptions options;
         options.title = "Tessly";
-        options.topmost = 1;
         options.width = 499;
         options.height = 466;
         window = new MainWindow(kVersion, join_path(exe_dir_path, "favicon.ico"), logger, exe_dir_path, options);
