@@ -35,6 +35,8 @@ QWidget* MainWindow::create_about_tab() {
     forum_address_ = label(QStringLiteral("网上论坛：<a href=\"https://forum.qt.io\">https://forum.qt.io</a>"));
     forum_address_->setTextFormat(Qt::RichText);
     forum_address_->setOpenExternalLinks(true);
+    // Tab reaches the link and Return opens it.
+    forum_address_->setTextInteractionFlags(Qt::TextBrowserInteraction);
     forum->addWidget(forum_address_);
     column.finish();
     return tab;

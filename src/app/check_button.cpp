@@ -7,6 +7,7 @@ CheckButton::CheckButton(const QString& text, int on_value, int off_value, std::
     : QCheckBox(text, parent), on_(on_value), off_(off_value), command_(std::move(command)) {
     set_value(off_value);
     connect(this, &QCheckBox::clicked, this, [this](bool checked) {
+        before_ = value_;
         value_ = checked ? on_ : off_;
         if (command_) command_();
     });

@@ -7,7 +7,6 @@
 #include "app/main_window.h"
 #include "app/scale_frame.h"
 #include "app/tab_layout.h"
-#include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tasks.h"
@@ -18,13 +17,17 @@ QWidget* MainWindow::create_control_tab() {
     TabColumn column(tab);
 
     auto scale = [this, tab](const char* label, int value, int from, int to, void (MainWindow::*handler)()) {
-        return new ScaleFrame(tab, QString::fromUtf8(label), value, from, to, [this, handler, label](int) {
-            report_failure(logger, label, [&] { (this->*handler)(); });
+        auto* frame = new ScaleFrame(tab, QString::fromUtf8(label), value, from, to, nullptr);
+        frame->set_command([this, handler, label, frame](int) {
+            run_control(
+                label, [&] { (this->*handler)(); }, [frame] { frame->undo(); });
         });
+        return frame;
     };
-    // Created width first; shown with the height above it.
-    task_width_scale = scale("日程宽度", 200, 200, 320, &MainWindow::control_task_width);
+    // Created in the order shown, height above width, so that Tab follows the
+    // screen.
     task_height_scale = scale("日程高度", 40, 40, 80, &MainWindow::control_task_height);
+    task_width_scale = scale("日程宽度", 200, 200, 320, &MainWindow::control_task_width);
     task_margin_x_scale = scale("左右边距", 1, 1, 20, &MainWindow::control_task_margin_x);
     task_margin_y_scale = scale("上下边距", 1, 1, 20, &MainWindow::control_task_margin_y);
     title_scale = scale("标题", 1, 1, 20, &MainWindow::control_title);

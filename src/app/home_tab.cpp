@@ -1,5 +1,6 @@
 // The Home tab: the five main functions and the three theme and mode choices.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,12 +37,21 @@ QWidget* MainWindow::create_main_tab() {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 5, 0, 5);
     row->setSpacing(5);
-    const std::pair<const char*, void (MainWindow::*)()> buttons[] = {
-        {"新建日程", &MainWindow::create_task}, {"删除全部", &MainWindow::del_all},   {"使用说明", &MainWindow::help},
-        {"检查更新", &MainWindow::set_update},  {"恢复默认", &MainWindow::set_reset},
+    struct Button {
+        const char* text;
+        const char* name;  // the same control in the next Home tab
+        void (MainWindow::*handler)();
     };
-    for (const auto& [text, handler] : buttons) {
+    const Button buttons[] = {
+        {"新建日程", "create_task", &MainWindow::create_task},
+        {"删除全部", "del_all", &MainWindow::del_all},
+        {"使用说明", "help", &MainWindow::help},
+        {"检查更新", "set_update", &MainWindow::set_update},
+        {"恢复默认", "set_reset", &MainWindow::set_reset},
+    };
+    for (const auto& [text, name, handler] : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(text), tab);
+        button->setObjectName(QLatin1String(name));
         button->setProperty("outline", true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // Help, update check and restore defaults need neither store nor tile.
@@ -71,21 +81,31 @@ QWidget* MainWindow::create_main_tab() {
     for (const Combo& c : combos) {
         QVBoxLayout* inner = column.add_group(QString::fromUtf8(c.title), 8, 8);
         auto* box = new QComboBox(tab);
+        box->setObjectName(QString::fromUtf8(c.title));
+        box->setAccessibleName(QString::fromUtf8(c.title));
         box->addItems(c.values);
         c.variable->box = box;
         c.variable->set(c.variable->value);
-        enable_when_loaded(box);
+        enable_when_loaded(box, c.needs_tile);
         add_padded(inner, box, 5);
         TextVariable* variable = c.variable;
         const auto handler = c.handler;
         const bool needs_tile = c.needs_tile;
         const char* title = c.title;
         connect(box, &QComboBox::activated, this, [this, box, variable, handler, needs_tile, title] {
+            const QString before = variable->value;
             variable->value = box->currentText();
             // Until loading has opened the stores (and made the tile) there is
             // nothing to act on.
             if (!mysetting_dict || (needs_tile && !tile)) return;
-            report_failure(logger, title, [&] { (this->*handler)(); });
+            // The box may be gone by the undo (a theme change rebuilds the tab);
+            // the variable shows the value in the box in force.
+            run_control(
+                title, [&] { (this->*handler)(); },
+                [this, variable, before] {
+                    variable->set(before);
+                    if (variable == &theme_name) theme_use(before);
+                });
         });
     }
     column.finish();
@@ -149,6 +169,11 @@ void MainWindow::change_title_theme() {
 }
 
 void MainWindow::change_theme() {
+    // The focus goes back to the same control of the new tab.
+    QString focused;
+    if (QWidget* focus = QApplication::focusWidget(); focus && main_tab && main_tab->isAncestorOf(focus)) {
+        focused = focus->objectName();
+    }
     // The old tab goes at once from the notebook but is deleted later: this may
     // run inside a signal of its own combo box.
     if (main_tab) {
@@ -174,6 +199,9 @@ void MainWindow::change_theme() {
     main_tab = create_main_tab();
     tabs->insertTab(0, main_tab, QStringLiteral("主页"));
     tabs->setCurrentIndex(0);
+    if (!focused.isEmpty()) {
+        if (auto* again = main_tab->findChild<QWidget*>(focused)) again->setFocus(Qt::OtherFocusReason);
+    }
     theme_name.set(name);
     if (mysetting_dict) write_setting_item(key::theme_name, name.toStdString());
 }

@@ -127,7 +127,6 @@ int entry(int argc, char** argv, const std::string& platform) {
     const bool built = construct_or_log(logger, [&] {
         WindowOptions options;
         options.title = "Tessly";
-        options.topmost = 1;
         options.width = 499;
         options.height = 466;
         window = new MainWindow(kVersion, program_file("favicon.ico"), logger, data.dir, options);

@@ -2,11 +2,19 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "app/autostart.h"
 #include "app/check_button.h"
@@ -16,6 +24,7 @@
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/relay.h"
+#include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
@@ -26,7 +35,6 @@ namespace {
 
 WindowOptions main_window_options(WindowOptions options) {
     if (!options.title) options.title = QStringLiteral("Tessly");
-    if (!options.topmost) options.topmost = 1;
     if (!options.width) options.width = 499;
     if (!options.height) options.height = 466;
     return options;
@@ -54,10 +62,17 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     install_task_editor_opener();
 
     // Layout: a notebook filling the window, inside a 10-pixel margin.
+    // Scrolled only where the screen is too small for the window (a large
+    // scale on a small screen).
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
-    tabs = new QTabWidget(this);
-    outer->addWidget(tabs);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    tabs = new QTabWidget(scroll);
+    scroll->setWidget(tabs);
+    outer->addWidget(scroll);
     main_tab = create_main_tab();
     tabs->addTab(main_tab, QStringLiteral("主页"));
     control_tab = create_control_tab();
@@ -68,9 +83,23 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     tabs->addTab(about_tab, QStringLiteral("关于"));
     tabs->setCurrentIndex(0);
     enable_when_loaded(control_tab);
-    enable_when_loaded(other_tab);
+
+    // Keys for what the mouse reaches elsewhere: quitting takes the tray's
+    // path, hiding the close button's.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::Key_F1), [this] { report_failure(logger, "使用说明", [&] { help(); }); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { report_failure(logger, "新建日程", [&] { create_task(); }); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { exit(); }},
+        {QKeySequence(Qt::Key_Escape), [this] { close(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); }},
+    };
+    for (const auto& [sequence, action] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
 
     set_position(QStringLiteral("center"));
+    fit_screen();
     // Shown while loading, with the initial values, as the first window.
     show();
 
@@ -160,9 +189,9 @@ void MainWindow::relay(const std::string& message) {
         // Closed by hand already: nothing to do.
         if (wait_window) wait_window->close();
         loading_done_ = true;
-        // A load that failed leaves them disabled: they would have nothing to
-        // act on.
-        if (ready()) enable_loaded_controls();
+        // What a failed load did not make leaves the controls that need it
+        // disabled: they would have nothing to act on.
+        enable_loaded_controls();
     }
     // Any other message is not ours and is dropped.
 }
@@ -186,18 +215,71 @@ void MainWindow::show_tile() {
 
 bool MainWindow::ready() const { return tile && mysetting_dict; }
 
-void MainWindow::enable_when_loaded(QWidget* control) {
-    control->setEnabled(controls_enabled_);
-    if (!controls_enabled_) waiting_controls_.emplace_back(control);
+bool MainWindow::can_use(bool needs_tile) const { return loading_done_ && mysetting_dict && (tile || !needs_tile); }
+
+void MainWindow::enable_when_loaded(QWidget* control, bool needs_tile) {
+    const bool usable = can_use(needs_tile);
+    control->setEnabled(usable);
+    if (!usable) waiting_controls_.emplace_back(control, needs_tile);
 }
 
 void MainWindow::enable_loaded_controls() {
-    controls_enabled_ = true;
-    for (const QPointer<QWidget>& control : waiting_controls_) {
-        if (control) control->setEnabled(true);
-    }
-    waiting_controls_.clear();
+    std::erase_if(waiting_controls_, [this](const std::pair<QPointer<QWidget>, bool>& waiting) {
+        if (!waiting.first) return true;
+        if (!can_use(waiting.second)) return false;
+        waiting.first->setEnabled(true);
+        return true;
+    });
 }
 
 void MainWindow::write_setting_item(const char* key, const Item& item) { write_setting(*mysetting_dict, key, item); }
-#include "common/program_dir.h"
+
+void MainWindow::run_control(const char* action, const std::function<void()>& handler,
+                             const std::function<void()>& undo) {
+    try {
+        handler();
+    } catch (const StoreError& e) {
+        report_failure_text(logger, action, e.what());
+        if (undo) undo();
+        show_notice(QStringLiteral("“%1”的更改没有保存，设置保持原样。\n%2")
+                        .arg(QString::fromUtf8(action), QString::fromLocal8Bit(e.what())));
+    } catch (const std::exception& e) {
+        report_failure_text(logger, action, e.what());
+    }
+}
+
+void MainWindow::show_notice(const QString& text) {
+    // A burst of failures (a slider dragged over a locked store) updates the
+    // one notice instead of stacking them.
+    if (!notice) {
+        notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessly"), text, QMessageBox::Ok, this);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setWindowModality(Qt::NonModal);
+    }
+    notice->setText(text);
+    notice->show();
+}
+
+QRect fit_in_work_area(const QRect& client, const QMargins& frame, const QRect& area) {
+    const int width = std::max(1, std::min(client.width(), area.width() - frame.left() - frame.right()));
+    const int height = std::max(1, std::min(client.height(), area.height() - frame.top() - frame.bottom()));
+    // Pushed in from the right and bottom first, so that where it cannot fit
+    // the title bar stays on the screen.
+    int x = std::min(client.x(), area.x() + area.width() - frame.right() - width);
+    int y = std::min(client.y(), area.y() + area.height() - frame.bottom() - height);
+    x = std::max(x, area.x() + frame.left());
+    y = std::max(y, area.y() + frame.top());
+    return {x, y, width, height};
+}
+
+void MainWindow::fit_screen() {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    // Before the window manager has framed the window its frame is not known:
+    // room for a title bar is kept.
+    QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) frame = QMargins(4, 2 * fontMetrics().height() + 4, 4, 4);
+    const QRect place = fit_in_work_area(geometry(), frame, screen->availableGeometry());
+    if (place != geometry()) setGeometry(place);
+}

@@ -12,10 +12,14 @@
 // (home_tab, control_tab, other_tab, about_tab) with tab_layout for what the
 // four share.
 
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/theme_style.h"
@@ -30,6 +34,7 @@ class KeyValueStore;
 class MarginSpinBox;
 class QComboBox;
 class QLabel;
+class QMessageBox;
 class QTabWidget;
 class Relay;
 class ScaleFrame;
@@ -43,6 +48,11 @@ struct TextVariable {
     QPointer<QComboBox> box;
     void set(const QString& text);
 };
+
+// The place of a window whose client area is `client` and whose frame adds
+// `frame` around it, moved and, if need be, shrunk as little as it takes to
+// lie wholly, frame included, inside the work area `area`.
+QRect fit_in_work_area(const QRect& client, const QMargins& frame, const QRect& area);
 
 class MainWindow : public CustomWindow, public ThemeStyle {
     Q_OBJECT
@@ -109,6 +119,10 @@ public:
     // About tab.
     QWidget* create_about_tab();
 
+    // The one notice of failed control writes: shown on the first failure and
+    // updated by the next ones while it is open (null when none is open).
+    QPointer<QMessageBox> notice;
+
     // Runs the relay now (tests; the timer does it otherwise).
     void relay_now();
     // True once the loading thread has posted its last message.
@@ -170,17 +184,25 @@ private:
     void write_setting_item(const char* key, const Item& item);
     void change_geometry(int index, ScaleFrame* scale);
     bool ready() const;
-    // Controls whose handlers act on the stores or the tile stay disabled
-    // until loading has made both: a change made before then would be refused
-    // by its handler while the control went on showing it.
-    void enable_when_loaded(QWidget* control);
+    // Runs a control's handler. A store write that fails is reported, `undo`
+    // puts the control back to what the store holds, and the notice says what
+    // failed; other failures are reported alone.
+    void run_control(const char* action, const std::function<void()>& handler, const std::function<void()>& undo);
+    void show_notice(const QString& text);
+    // Controls whose handlers act on the settings store (and, if needs_tile,
+    // the tile) stay disabled until loading has made what they need: a change
+    // made before then would be refused by its handler while the control went
+    // on showing it. A load that failed to make the tile leaves the others
+    // usable.
+    void enable_when_loaded(QWidget* control, bool needs_tile = true);
     void enable_loaded_controls();
+    bool can_use(bool needs_tile) const;
+    void fit_screen();
 
     std::shared_ptr<Shared> shared_;
     Relay* relay_ = nullptr;
     QLabel* forum_address_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;
-    bool controls_enabled_ = false;
-    std::vector<QPointer<QWidget>> waiting_controls_;
+    std::vector<std::pair<QPointer<QWidget>, bool>> waiting_controls_;  // with needs_tile
 };

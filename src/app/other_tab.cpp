@@ -6,14 +6,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <iostream>
+#include <stdexcept>
 
 #include "app/autostart.h"
 #include "app/check_button.h"
 #include "app/main_window.h"
 #include "app/margin_spin_box.h"
 #include "app/tab_layout.h"
-#include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tile.h"
@@ -22,17 +21,23 @@ QWidget* MainWindow::create_other_tab() {
     auto* tab = new QWidget(tabs);
     TabColumn column(tab);
 
-    auto check = [this, tab](const char* text, int on, int off, void (MainWindow::*handler)()) {
-        return new CheckButton(
-            QString::fromUtf8(text), on, off,
-            [this, handler, text] { report_failure(logger, text, [&] { (this->*handler)(); }); }, tab);
+    auto check = [this, tab](const char* text, int on, int off, void (MainWindow::*handler)(), bool needs_tile) {
+        auto* button = new CheckButton(QString::fromUtf8(text), on, off, nullptr, tab);
+        enable_when_loaded(button, needs_tile);
+        button->set_command([this, handler, text, button] {
+            run_control(
+                text, [&] { (this->*handler)(); }, [button] { button->undo(); });
+        });
+        return button;
     };
-    auto_run = check("是否允许开机自启", 1, 0, &MainWindow::set_auto_run);
-    tile_top = check("是否开启磁贴的置顶功能", 1, 0, &MainWindow::set_tile_top);
-    task_radius = check("是否开启磁贴的圆角功能", 25, 0, &MainWindow::set_task_radius);
-    reopen_to_backend = check("是否打开软件直接进入后台（自动关闭主页）", 1, 0, &MainWindow::set_reopen_to_backend);
-    tile_transparent = check("是否开启全透明效果（仅Acrylic）", 1, 0, &MainWindow::set_tile_transparent);
-    tile_auto_margin = check("是否开启磁贴的自动贴边功能", 1, 0, &MainWindow::set_tile_auto_margin);
+    // Autostart and start-hidden need only the settings store.
+    auto_run = check("是否允许开机自启", 1, 0, &MainWindow::set_auto_run, false);
+    tile_top = check("是否开启磁贴的置顶功能", 1, 0, &MainWindow::set_tile_top, true);
+    task_radius = check("是否开启磁贴的圆角功能", 25, 0, &MainWindow::set_task_radius, true);
+    reopen_to_backend =
+        check("是否打开软件直接进入后台（自动关闭主页）", 1, 0, &MainWindow::set_reopen_to_backend, false);
+    tile_transparent = check("是否开启全透明效果（仅Acrylic）", 1, 0, &MainWindow::set_tile_transparent, true);
+    tile_auto_margin = check("是否开启磁贴的自动贴边功能", 1, 0, &MainWindow::set_tile_auto_margin, true);
 
     QVBoxLayout* other = column.add_group(QStringLiteral("其他设置"), 15, 15);
     for (CheckButton* b : {auto_run, tile_top, task_radius, reopen_to_backend}) add_padded(other, b, 5);
@@ -44,15 +49,26 @@ QWidget* MainWindow::create_other_tab() {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new QLabel(QStringLiteral("贴边边距："), tab));
+    auto* margin_label = new QLabel(QStringLiteral("贴边边距："), tab);
+    row->addWidget(margin_label);
     row->addSpacing(5);
     tile_auto_margin_length = new MarginSpinBox(tab);
+    margin_label->setBuddy(tile_auto_margin_length);
+    tile_auto_margin_length->setAccessibleName(QStringLiteral("贴边边距"));
     row->addWidget(tile_auto_margin_length, 1);
     row->addSpacing(10);
+    enable_when_loaded(tile_auto_margin_length);
     auto* change = new QPushButton(QStringLiteral("更改"), tab);
+    enable_when_loaded(change);
     change->setProperty("outline", true);
-    connect(change, &QPushButton::clicked, this,
-            [this] { report_failure(logger, "更改", [&] { set_auto_margin_length(); }); });
+    connect(change, &QPushButton::clicked, this, [this] {
+        // A failed write shows the margin in force again.
+        run_control(
+            "更改", [&] { set_auto_margin_length(); },
+            [this] {
+                if (tile) tile_auto_margin_length->set_value(tile->offset);
+            });
+    });
     row->addWidget(change);
     row->addSpacing(10);
     snapping->addSpacing(5);
@@ -106,10 +122,10 @@ void MainWindow::set_tile_auto_margin() {
 void MainWindow::set_auto_margin_length() {
     if (!ready()) return;
     const QString text = tile_auto_margin_length->text();
-    const auto value = parse_margin_length(text);
+    const auto value = typed_margin_length(text);
+    tile_auto_margin_length->set_refused(!value);
     if (!value) {
-        std::cerr << "set_auto_margin_length: '" << text.toStdString() << "' is not a number" << std::endl;
-        return;
+        throw std::invalid_argument("'" + text.toStdString() + "': " + MarginSpinBox::range_text().toStdString());
     }
     write_setting_item(key::tile_auto_margin_length, std::int64_t{*value});
     tile->modify_offset(*value);

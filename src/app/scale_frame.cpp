@@ -6,7 +6,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
-#include <cmath>
 
 ScaleFrame::ScaleFrame(QWidget* parent, const QString& text, int value, int from, int to, Command command)
     : QFrame(parent), command_(std::move(command)) {
@@ -20,6 +19,7 @@ ScaleFrame::ScaleFrame(QWidget* parent, const QString& text, int value, int from
     slider = new QSlider(Qt::Horizontal, this);
     slider->setRange(from, to);
     slider->setValue(value);
+    before_ = slider->value();
     row->addWidget(slider, 1);
 
     entry = new QLineEdit(QString::number(value), this);
@@ -28,12 +28,18 @@ ScaleFrame::ScaleFrame(QWidget* parent, const QString& text, int value, int from
     entry->setAlignment(Qt::AlignCenter);
     row->addWidget(entry);
 
+    // The label names both: a screen reader says "日程高度" for the slider and
+    // for its number field.
+    label->setBuddy(slider);
+    slider->setAccessibleName(text);
+    entry->setAccessibleName(text);
+    entry->setAccessibleDescription(QStringLiteral("%1 到 %2 的整数").arg(from).arg(to));
+
     // valueChanged also fires for keyboard and wheel moves: all of them are the
     // user's. Moves made from code block the slider's signals.
     connect(slider, &QSlider::valueChanged, this, &ScaleFrame::on_slider_moved);
-    connect(entry, &QLineEdit::textEdited, this, &ScaleFrame::on_entry_edited);
-    // Leaving the entry shows the slider's value again if the text was not one.
-    connect(entry, &QLineEdit::editingFinished, this, [this] { entry->setText(QString::number(slider->value())); });
+    // Return or leaving the field takes what was typed.
+    connect(entry, &QLineEdit::editingFinished, this, &ScaleFrame::take_entry);
 }
 
 int ScaleFrame::get_value() const { return slider->value(); }
@@ -41,19 +47,26 @@ int ScaleFrame::get_value() const { return slider->value(); }
 void ScaleFrame::set_value(int value) {
     const QSignalBlocker block(slider);
     slider->setValue(value);
-    entry->setText(QString::number(slider->value()));
+    before_ = slider->value();
+    entry->setText(QString::number(before_));
 }
 
 void ScaleFrame::on_slider_moved(int value) {
     entry->setText(QString::number(value));
     if (command_) command_(value);
+    // The command may have put the slider back (undo).
+    before_ = slider->value();
 }
 
-void ScaleFrame::on_entry_edited(const QString& text) {
+void ScaleFrame::take_entry() {
     bool ok = false;
-    double number = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number)) return;
-    // Typing moves the slider but stores nothing: the next slider move does.
-    const QSignalBlocker block(slider);
-    slider->setValue(static_cast<int>(std::trunc(std::clamp<double>(number, slider->minimum(), slider->maximum()))));
+    const qlonglong number = entry->text().trimmed().toLongLong(&ok);
+    if (ok) {
+        // Taken as a move of the slider to that place: the same handler
+        // stores it and makes the tile follow.
+        slider->setValue(static_cast<int>(std::clamp<qlonglong>(number, slider->minimum(), slider->maximum())));
+    }
+    // Not a whole number, or beyond the range: the field shows the value in
+    // force.
+    entry->setText(QString::number(slider->value()));
 }

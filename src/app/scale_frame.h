@@ -1,7 +1,9 @@
 #pragma once
 // A labelled slider of the Control tab: label, slider and a four-character
-// entry sharing one integer value. Only the user's slider moves run the
-// callback; set_value and typing into the entry move the slider silently.
+// entry sharing one integer value. The user's slider moves run the callback,
+// and so does a whole number typed into the entry, once taken (Return or
+// leaving the field): it moves the slider, held to its range. set_value moves
+// both silently.
 
 #include <QFrame>
 #include <QString>
@@ -18,8 +20,12 @@ public:
 
     ScaleFrame(QWidget* parent, const QString& text, int value, int from, int to, Command command);
 
+    void set_command(Command command) { command_ = std::move(command); }
     int get_value() const;
     void set_value(int value);
+    // Shows the value from before the user's last move again (its store write
+    // failed).
+    void undo() { set_value(before_); }
 
     QLabel* label = nullptr;
     QSlider* slider = nullptr;
@@ -27,7 +33,8 @@ public:
 
 private:
     void on_slider_moved(int value);
-    void on_entry_edited(const QString& text);
+    void take_entry();
 
     Command command_;
+    int before_ = 0;  // what the slider showed before the move under way
 };

@@ -3,23 +3,24 @@
 #include <QColor>
 
 // Warm, cool and green light sets; three dark ones with a warm, a blue and an
-// ember accent.
+// ember accent. Every text colour, the accent and the danger red included,
+// stands at least 4.5:1 against what it is drawn on (see the theme tests).
 const std::map<QString, ThemeColours>& theme_colours() {
     static const std::map<QString, ThemeColours> all = {
         {"blossom",
-         {false, "#f8f0f2", "#fffafb", "#f1e3e8", "#3b2e33", "#efdfe4", "#b4497a", "#ffffff", "#c0392b", "#dcc3cc"}},
+         {false, "#f8f0f2", "#fffafb", "#f1e3e8", "#3b2e33", "#efdfe4", "#a33c6b", "#ffffff", "#b02e22", "#dcc3cc"}},
         {"ember",
-         {true, "#2a2320", "#1f1a17", "#332a26", "#eee3d9", "#3b312c", "#e8894a", "#1f1a17", "#e5584f", "#54463f"}},
+         {true, "#2a2320", "#1f1a17", "#332a26", "#eee3d9", "#3b312c", "#e8894a", "#1f1a17", "#f0736a", "#54463f"}},
         {"graphite",
-         {true, "#2b2d31", "#1f2124", "#34373c", "#e4e6eb", "#3a3d42", "#5b9bd5", "#111315", "#e06c60", "#4a4e55"}},
+         {true, "#2b2d31", "#1f2124", "#34373c", "#e4e6eb", "#3a3d42", "#6aa8e0", "#111315", "#f0837a", "#4a4e55"}},
         {"meadow",
-         {false, "#eef3ec", "#fbfdfa", "#e2ebde", "#2d3a2e", "#e0e9dc", "#3f8f4f", "#ffffff", "#c0392b", "#bfd0b9"}},
+         {false, "#eef3ec", "#fbfdfa", "#e2ebde", "#2d3a2e", "#e0e9dc", "#276f36", "#ffffff", "#b02e22", "#bfd0b9"}},
         {"midnight",
          {true, "#1b2233", "#131a28", "#222b40", "#dde3f0", "#27314a", "#7aa2f7", "#0f1420", "#f7768e", "#36415c"}},
         {"porcelain",
-         {false, "#f3f5f8", "#ffffff", "#e9edf2", "#24292f", "#e8ecf1", "#2f6fdb", "#ffffff", "#cf3b3b", "#c9d1db"}},
+         {false, "#f3f5f8", "#ffffff", "#e9edf2", "#24292f", "#e8ecf1", "#2561c8", "#ffffff", "#bd2f2f", "#c9d1db"}},
         {"sandstone",
-         {false, "#f4efe6", "#fffdf9", "#ece4d6", "#3e3a35", "#ebe3d5", "#c0643a", "#ffffff", "#b8433a", "#d4c8b4"}},
+         {false, "#f4efe6", "#fffdf9", "#ece4d6", "#3e3a35", "#ebe3d5", "#9a4a26", "#ffffff", "#aa3a31", "#d4c8b4"}},
     };
     return all;
 }
@@ -41,7 +42,7 @@ QPalette make_palette(const ThemeColours& t) {
     p.setColor(QPalette::Highlight, accent);
     p.setColor(QPalette::HighlightedText, QColor(t.on_accent));
     p.setColor(QPalette::Link, accent);
-    p.setColor(QPalette::LinkVisited, accent.darker(130));
+    p.setColor(QPalette::LinkVisited, accent);
     // Fusion draws frames, grooves and bevels from these.
     p.setColor(QPalette::Light, t.dark ? button.lighter(135) : QColor(Qt::white));
     p.setColor(QPalette::Midlight, t.dark ? button.lighter(115) : button.lighter(104));

@@ -31,7 +31,21 @@ class ThemedFusion : public QProxyStyle {
 public:
     ThemedFusion() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-    void set_colours(const OutlineColours& colours) { colours_ = colours; }
+    void set_colours(const OutlineColours& colours, bool dark) {
+        colours_ = colours;
+        dark_ = dark;
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // Fusion fills a tab page in a lightened button colour, which in the
+        // dark themes is far lighter than the window; the page is the
+        // window's colour, inside Fusion's frame.
+        if (element == PE_FrameTabWidget) {
+            painter->fillRect(option->rect.adjusted(1, 1, -1, -1), option->palette.color(QPalette::Window));
+        }
+    }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -111,7 +125,9 @@ private:
             text = on_colour;
         }
         if (pressed) {
-            fill = border = colour.darker(118);
+            // Away from the text colour: darker under white text, lighter
+            // under the dark themes' dark text.
+            fill = border = dark_ ? colour.lighter(112) : colour.darker(118);
             text = on_colour;
         }
         if (!enabled) border = text = colours_.disabled;
@@ -148,6 +164,7 @@ private:
     }
 
     OutlineColours colours_;
+    bool dark_ = false;
 };
 
 }  // namespace
@@ -158,5 +175,5 @@ void use_themed_fusion(const ThemeColours& theme) {
         style = new ThemedFusion;
         QApplication::setStyle(style);
     }
-    style->set_colours(make_outline_colours(theme));
+    style->set_colours(make_outline_colours(theme), theme.dark);
 }

@@ -25,6 +25,18 @@ void copy_text(wchar_t (&field)[N], const std::string& text) {
     field[n] = L'\0';
 }
 
+std::atomic<ShellNotifyIcon> shell_notify_icon{nullptr};
+
+// Whether the icon is in the notification area: unknown (1) until the first
+// add, then whether the shell took it. Without it a hidden main window could
+// never come back, so the program acts as on a desktop without a tray.
+std::atomic<int> icon_shown{1};
+
+BOOL notify_shell(DWORD op, NOTIFYICONDATAW* data) {
+    const ShellNotifyIcon call = shell_notify_icon.load();
+    return call ? call(op, data) : Shell_NotifyIconW(op, data);
+}
+
 class WinTrayBackend final : public TrayBackend {
 public:
     WinTrayBackend() : instance_(GetModuleHandleW(nullptr)) {}
@@ -100,7 +112,16 @@ public:
                 nid.dwInfoFlags = data.dwInfoFlags;
             }
         }
-        Shell_NotifyIconW(op, &nid);
+        // An icon the shell never took is added, not modified: a notification
+        // area that comes later (TaskbarCreated) gets it then.
+        if (op == NIM_MODIFY && !added_) op = NIM_ADD;
+        const bool ok = notify_shell(op, &nid) != FALSE;
+        if (op == NIM_ADD) {
+            added_ = ok;
+            icon_shown.store(ok ? 1 : 0);
+        } else if (op == NIM_DELETE) {
+            added_ = false;
+        }
         // The icon sent before is the shell's no longer.
         if (op == NIM_DELETE) {
             release_icon();
@@ -165,6 +186,7 @@ private:
     SysTrayIcon* owner_ = nullptr;
     HICON icon_ = nullptr;
     bool icon_owned_ = false;
+    bool added_ = false;
 };
 
 }  // namespace
@@ -226,4 +248,6 @@ SysTrayIcon::SysTrayIcon(std::string icon, std::string hover_text, std::vector<M
     : SysTrayIcon(std::move(icon), std::move(hover_text), std::move(menu_options), std::move(on_quit),
                   std::move(show_main_window), std::move(window_class_name), make_win_tray_backend()) {}
 
-bool system_tray_available() { return true; }
+void set_shell_notify_icon(ShellNotifyIcon call) { shell_notify_icon.store(call); }
+
+bool system_tray_available() { return icon_shown.load() != 0; }

@@ -13,6 +13,11 @@
 
 std::unique_ptr<TrayBackend> make_win_tray_backend();
 
+// The shell call the icon goes through; tests put one of their own in its place
+// (a notification area that refuses the icon) and null restores Windows' own.
+using ShellNotifyIcon = BOOL(WINAPI*)(DWORD op, PNOTIFYICONDATAW data);
+void set_shell_notify_icon(ShellNotifyIcon call);
+
 // Fills menu with the numbered options: walking them from the last to the first
 // and inserting each at position 0 lists them in their given order. Item bitmaps
 // made on the way are appended to bitmaps; delete them once the menu is gone.

@@ -1,5 +1,6 @@
 #include "window/custom_window.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 
 #include "common/icon_file.h"
@@ -28,14 +30,32 @@ void apply_geometry(QWidget* window, double width, double height, double x, doub
     window->setGeometry(to_int(x), to_int(y), to_int(width), to_int(height));
 }
 
+namespace {
+
+// Screen readers learn what a window is from its role: a frame, unless the
+// window names another one (a dialog, an alert) in its "accessibleRole"
+// property. Asked only while an assistive client is listening.
+QAccessibleInterface* window_accessible(const QString&, QObject* object) {
+    auto* window = qobject_cast<CustomWindow*>(object);
+    if (!window) return nullptr;
+    const QVariant role = window->property("accessibleRole");
+    return new QAccessibleWidget(window,
+                                 role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Window);
+}
+
+}  // namespace
+
 CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
+    static std::once_flag accessible_roles;
+    std::call_once(accessible_roles, [] { QAccessible::installFactory(window_accessible); });
     const int overrideredirect = options.overrideredirect.value_or(0);
     width_ = options.width.value_or(300);
     height_ = options.height.value_or(300);
     title = options.title.value_or(QStringLiteral("无标题"));
     const QString position = options.position.value_or(QStringLiteral("center"));
     icon_path = options.icon ? *options.icon : QString::fromStdString(join_path(program_dir(), "favicon.ico"));
-    const int topmost = options.topmost.value_or(1);
+    // Only the tile may stay above other programs' windows, and it asks.
+    const int topmost = options.topmost.value_or(0);
     const double alpha = options.alpha.value_or(1.0);
     pre_window = options.pre_window;
     const std::array<double, 4> geometry = options.geometry.value_or(std::array<double, 4>{300, 300, 300, 300});

@@ -22,7 +22,7 @@ struct WindowOptions {
     std::optional<QString> title;                   // "无标题"
     std::optional<QString> position;                // "center" | "follow" | "custom"
     std::optional<QString> icon;                    // <program dir>/favicon.ico
-    std::optional<int> topmost;                     // 1
+    std::optional<int> topmost;                     // 0
     std::optional<double> alpha;                    // 1
     CustomWindow* pre_window = nullptr;             // the window that opened this one
     std::optional<std::array<double, 4>> geometry;  // (300, 300, 300, 300): width, height, x, y

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -13,9 +14,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +38,7 @@
 #include "app/check_button.h"
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
+#include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/program_dir.h"
@@ -39,6 +47,7 @@
 #include "store/task_record.h"
 #include "support/temp_dir.h"
 #include "tile/tile.h"
+#include "tile/tile_fixture.h"
 #include "tray/recording_backend.h"
 #include "tray/sys_tray_icon.h"
 #include "tray/win_messages.h"
@@ -76,7 +85,6 @@ protected:
     MainWindow& build() {
         WindowOptions options;
         options.title = "Tessly";
-        options.topmost = 1;
         options.width = 499;
         options.height = 466;
         window = std::make_unique<MainWindow>("1.2", dir.file("favicon.ico"), logger, dir.str(), options, false);
@@ -287,14 +295,45 @@ TEST_F(MainWindowTest, WidthSliderKeepsTheStoredHeightAndMarginsWhateverTheOther
     w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{251, 66, 9, 4}));
 
-    // Typing into the entry moves the slider and stores nothing.
+    // A number typed into the entry is a move of the slider, with the same
+    // rule for the other elements.
     w.task_width_scale->entry->clear();
     QTest::keyClicks(w.task_width_scale->entry, "300");
+    QTest::keyClick(w.task_width_scale->entry, Qt::Key_Return);
     EXPECT_EQ(w.task_width_scale->slider->value(), 300);
-    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{251, 66, 9, 4}));
-    // The next slider move stores the slider's position.
-    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{301, 66, 9, 4}));
+    EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{300, 66, 9, 4}));
+}
+
+TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
+    MainWindow& w = start();
+    ScaleFrame* scale = w.title_scale;  // 1 to 20, stored 14
+    w.tabs->setCurrentWidget(w.control_tab);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    struct Case {
+        const char* typed;
+        bool by_return;  // else by leaving the field
+        int want;        // shown and stored
+    };
+    const Case cases[] = {
+        {"9", true, 9},    {"0", true, 1},  {"-5", false, 1},  {"21", false, 20},   {"99999999999", true, 20},
+        {"abc", true, 20}, {"", false, 20}, {"3.5", true, 20}, {" 12 ", false, 12}, {"１２", true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        scale->entry->setFocus();
+        scale->entry->selectAll();
+        QTest::keyClick(scale->entry, Qt::Key_Delete);
+        scale->entry->insert(QString::fromUtf8(c.typed));  // as typed, full-width digits too
+        if (c.by_return) {
+            QTest::keyClick(scale->entry, Qt::Key_Return);
+        } else {
+            w.time_scale->slider->setFocus();
+        }
+        EXPECT_EQ(scale->entry->text(), QString::number(c.want));
+        EXPECT_EQ(scale->get_value(), c.want);
+        EXPECT_EQ(std::get<std::int64_t>(stored(key::title_scale)), c.want);
+    }
 }
 
 TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
@@ -339,7 +378,7 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
     }
 }
 
-TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressed) {
+TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) {
     MainWindow& w = start();
     QPushButton* change = nullptr;
     for (auto* b : w.other_tab->findChildren<QPushButton*>()) {
@@ -347,23 +386,31 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressed) {
     }
     ASSERT_NE(change, nullptr);
     MarginSpinBox* field = w.tile_auto_margin_length;
+    w.tabs->setCurrentWidget(w.other_tab);
 
     struct Case {
         const char* typed;
-        std::optional<int> stored;  // nullopt: nothing stored, an error printed
+        std::optional<int> stored;  // nullopt: refused, nothing stored
     };
     const Case cases[] = {
-        {"25", 25},
-        {"3.7", 3},
-        {"-2", -2},
-        {"-2.9", -2},
+        {"0", 0},
+        {"3", 3},
+        {"19", 19},
         {" 12 ", 12},
         {"abc", std::nullopt},
         {"", std::nullopt},
-        // Beyond int: refused, never wrapped round to a negative margin.
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
-        {"2147483648.5", std::nullopt},
+        {" ", std::nullopt},
+        {"-1", std::nullopt},
+        {"20", 20},  // typed past the arrows: as typed
+        {"25", 25},
+        {"9999", 9999},
+        {"10000", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"3.5", 3},
+        {"3.7", 3},
+        {"1e2", std::nullopt},
+        {"３", std::nullopt},  // a full-width digit
+        {"3", 3},              // a good value after a refusal takes the refusal away
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -371,8 +418,9 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressed) {
         w.tile->modify_offset(5);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, c.typed);
-        EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));  // kept as typed
+        field->findChild<QLineEdit*>()->insert(QString::fromUtf8(c.typed));  // as typed, full-width digits too
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));                // kept as typed
+        EXPECT_FALSE(field->refused()) << "typing takes a refusal away";
         // Typing alone writes nothing.
         EXPECT_EQ(std::get<std::int64_t>(stored(key::tile_auto_margin_length)), 5);
 
@@ -381,7 +429,15 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressed) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::get<std::int64_t>(stored(key::tile_auto_margin_length)), c.stored.value_or(5));
         EXPECT_EQ(w.tile->offset, c.stored.value_or(5));
+        EXPECT_EQ(field->refused(), !c.stored);
+        EXPECT_EQ(field->toolTip().contains("0 到 9999"), !c.stored);
         EXPECT_EQ(err.empty(), c.stored.has_value()) << err;
+        if (!c.stored) {
+            EXPECT_NE(log_text().rfind("更改: '" + std::string(c.typed) + "'"), std::string::npos);
+            // The frame is drawn: red pixels along the field's edge.
+            const QImage shot = field->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(shot.width() / 2, 0).name(), "#d9534f");
+        }
     }
 }
 
@@ -622,3 +678,343 @@ TEST_F(MainWindowTest, TheTrayThreadShowsTheWindowAndOutlivesItHarmlessly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interactive controls of a tab, in the order Tab visits them.
+std::vector<QWidget*> tab_chain(QWidget* tab) {
+    std::vector<QWidget*> chain;
+    QWidget* w = tab;
+    do {
+        w = w->nextInFocusChain();
+        // A spin box's own line edit is the spin box's part, not a control.
+        const bool part = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr;
+        if (tab->isAncestorOf(w) && w->isVisibleTo(tab) && (w->focusPolicy() & Qt::TabFocus) && !part) {
+            chain.push_back(w);
+        }
+    } while (w != tab);
+    return chain;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TabFollowsTheScreenOnEveryTabAndTheLinkIsReached) {
+    MainWindow& w = start();
+    for (int i = 0; i < w.tabs->count(); ++i) {
+        QWidget* tab = w.tabs->widget(i);
+        SCOPED_TRACE(w.tabs->tabText(i).toStdString());
+        w.tabs->setCurrentIndex(i);
+        const std::vector<QWidget*> chain = tab_chain(tab);
+        ASSERT_FALSE(chain.empty());
+        // Reading order: a control comes after every control that ends above
+        // it, and after those to its left on the same line.
+        for (size_t k = 1; k < chain.size(); ++k) {
+            const QRect a(chain[k - 1]->mapTo(tab, QPoint()), chain[k - 1]->size());
+            const QRect b(chain[k]->mapTo(tab, QPoint()), chain[k]->size());
+            const bool below = b.top() >= a.bottom();
+            const bool right_on_line = b.top() < a.bottom() && a.top() < b.bottom() && b.left() >= a.right();
+            EXPECT_TRUE(below || right_on_line)
+                << chain[k - 1]->metaObject()->className() << " " << chain[k - 1]->accessibleName().toStdString()
+                << " then " << chain[k]->metaObject()->className() << " " << chain[k]->accessibleName().toStdString();
+        }
+    }
+    const std::vector<QWidget*> about = tab_chain(w.about_tab);
+    EXPECT_EQ(std::count_if(about.begin(), about.end(),
+                            [](QWidget* c) {
+                                auto* l = qobject_cast<QLabel*>(c);
+                                return l && l->text().contains("href");
+                            }),
+              1);
+}
+
+TEST_F(MainWindowTest, ThemeChangeByKeyboardKeepsTheFocusOnTheSameControl) {
+    MainWindow& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const char* name : {"界面主题", "create_task"}) {
+        SCOPED_TRACE(name);
+        QWidget* control = w.main_tab->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        QComboBox* box = w.theme_name.box;
+        box->setCurrentIndex((box->currentIndex() + 1) % box->count());
+        emit box->activated(box->currentIndex());
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(w.main_tab->isAncestorOf(now));
+        EXPECT_EQ(now->objectName(), name);
+    }
+    // And by the arrow key itself.
+    w.theme_name.box->setFocus();
+    QTest::keyClick(w.theme_name.box, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), w.theme_name.box.data());
+}
+
+TEST_F(MainWindowTest, ShortcutsOpenHelpANewScheduleHideAndQuit) {
+    struct Case {
+        const char* what;
+        QKeySequence keys;
+        std::function<bool(MainWindow&)> done;
+    };
+    auto window_titled = [](const QString& title) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == title) return top;
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    size_t quits_before = 0;
+    auto quits = [&] {
+        const std::string log = log_text();
+        const std::string record = "- INFO: 后台退出\n";
+        size_t n = 0;
+        for (size_t at = log.find(record); at != std::string::npos; at = log.find(record, at + 1)) ++n;
+        return n;
+    };
+    auto quit_recorded = [&] { return quits() > quits_before; };
+    // Hiding takes the close button's way: without a tray it ends the program.
+    const bool tray = system_tray_available();
+    auto closed = [&](MainWindow& w) { return !w.isVisible() && quit_recorded() == !tray; };
+    const Case cases[] = {
+        {"F1", QKeySequence(Qt::Key_F1), [&](MainWindow&) { return window_titled("使用说明") != nullptr; }},
+        {"Ctrl+N", QKeySequence(Qt::CTRL | Qt::Key_N),
+         [&](MainWindow&) { return window_titled("新建日程") != nullptr; }},
+        {"Esc", QKeySequence(Qt::Key_Escape), closed},
+        {"Ctrl+W", QKeySequence(Qt::CTRL | Qt::Key_W), closed},
+        {"Ctrl+Q", QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [&](MainWindow& w) { return !w.isVisible() && quit_recorded(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = start();
+        quits_before = quits();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keySequence(&w, c.keys);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(w); }, 5000));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &w && top->isVisible()) top->close();
+        }
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gui_call_reset();
+    }
+}
+
+TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
+    MainWindow& w = start();
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), "Tessly");
+
+    const std::pair<const char*, QAccessible::Role> roles[] = {
+        {"QPushButton", QAccessible::Button},     {"CheckButton", QAccessible::CheckBox},
+        {"QComboBox", QAccessible::ComboBox},     {"QSlider", QAccessible::Slider},
+        {"QLineEdit", QAccessible::EditableText}, {"MarginSpinBox", QAccessible::SpinBox},
+        {"QLabel", QAccessible::StaticText},
+    };
+    std::set<QString> slider_names;
+    for (int i = 0; i < w.tabs->count(); ++i) {
+        SCOPED_TRACE(w.tabs->tabText(i).toStdString());
+        w.tabs->setCurrentIndex(i);
+        for (QWidget* control : tab_chain(w.tabs->widget(i))) {
+            const std::string cls = control->metaObject()->className();
+            SCOPED_TRACE(cls);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty());
+            const auto role =
+                std::find_if(std::begin(roles), std::end(roles), [&](const auto& r) { return cls == r.first; });
+            ASSERT_NE(role, std::end(roles)) << "a control of a kind the table lacks";
+            EXPECT_EQ(iface->role(), role->second);
+            if (cls == "QSlider") slider_names.insert(iface->text(QAccessible::Name));
+        }
+    }
+    EXPECT_EQ(slider_names.size(), 7u) << "each slider is named after its own label";
+
+    // The margin field reports the number it shows and the arrows' range.
+    QAccessibleInterface* margin = QAccessible::queryAccessibleInterface(w.tile_auto_margin_length);
+    ASSERT_NE(margin->valueInterface(), nullptr);
+    for (const char* typed : {"3", "7"}) {
+        w.tile_auto_margin_length->set_value(QString(typed).toLongLong());
+        EXPECT_EQ(margin->valueInterface()->currentValue().toInt(), QString(typed).toInt());
+    }
+    EXPECT_EQ(margin->valueInterface()->minimumValue().toInt(), 0);
+    EXPECT_EQ(margin->valueInterface()->maximumValue().toInt(), 19);
+    EXPECT_EQ(margin->text(QAccessible::Name), "贴边边距");
+}
+
+TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
+    MainWindow& w = start();
+    auto notices = [] {
+        std::vector<QMessageBox*> open;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) open.push_back(box);
+        }
+        return open;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> use;  // a burst of changes, each refused by the locked store
+        std::function<bool()> shows_stored;
+    };
+    const QString normal = QString::fromUtf8(kNormalMode);
+    const Case cases[] = {
+        {"标题",
+         [&] {
+             for (int i = 0; i < 2; ++i) w.title_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+         },
+         [&] {
+             return w.title_scale->get_value() == 14 && w.title_scale->entry->text() == "14" &&
+                    std::get<std::int64_t>(stored(key::title_scale)) == 14;
+         }},
+        {"是否开启磁贴的置顶功能", [&] { w.tile_top->click(); },
+         [&] {
+             return w.tile_top->value() == 1 && w.tile_top->isChecked() &&
+                    std::get<std::int64_t>(stored(key::tile_top)) == 1;
+         }},
+        {"计时模式",
+         [&] {
+             w.mode.box->setCurrentIndex(1);
+             emit w.mode.box->activated(1);
+         },
+         [&] {
+             return w.mode.box->currentText() == normal && w.mode.value == normal &&
+                    std::get<std::string>(stored(key::mode)) == kNormalMode;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        {
+            StoreLock lock(settings_store_path(dir.str()));
+            c.use();
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.shows_stored());
+        const std::vector<QMessageBox*> open = notices();
+        ASSERT_EQ(open.size(), 1u) << "one notice for the whole burst";
+        EXPECT_TRUE(open[0]->text().contains(QString::fromUtf8(c.what))) << open[0]->text().toStdString();
+        open[0]->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(MainWindowTest, OnlyTheTileStaysOnTopAndOnlyWhileItsSwitchIsOn) {
+    MainWindow& w = start();
+    auto opened = [](const QString& title) -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == title) return top;
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* title;
+        std::function<void()> open;  // null: already there
+    };
+    const Case cases[] = {
+        {"Tessly", nullptr},
+        {"使用说明", [&] { w.help(); }},
+        {"新建日程", [&] { w.create_task(); }},
+        {"删除全部", [&] { w.del_all(); }},
+        {"恢复默认", [&] { w.set_reset(); }},
+        {"检查更新", [&] { w.set_update(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.open) c.open();
+        QWidget* window = opened(QString::fromUtf8(c.title));
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        if (c.open) window->close();
+    }
+    // The wait window, as loading shows it.
+    w.queue->post("show_wait_window");
+    w.relay_now();
+    ASSERT_NE(w.wait_window, nullptr);
+    EXPECT_FALSE(w.wait_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w.wait_window->close();
+
+    // The tile: on top while the switch is on (the default), not once it is off.
+    EXPECT_TRUE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w.tile_top->click();
+    w.tile->run_relay_now();
+    EXPECT_FALSE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(FitInWorkArea, TheWindowAndItsFrameLieWhollyInsideTheWorkArea) {
+    const QMargins frame(4, 30, 4, 4);
+    struct Case {
+        const char* what;
+        QRect client, area, want;
+    };
+    const Case cases[] = {
+        // 1280 x 800 at scale 2: a 640 x 400 desktop less a 20-pixel panel,
+        // centred on the screen's size it stood at y -33.
+        {"taller than the area", QRect(70, -33, 499, 466), QRect(0, 0, 640, 380), QRect(70, 30, 499, 346)},
+        {"fits: left alone", QRect(700, 300, 499, 466), QRect(0, 0, 1920, 1040), QRect(700, 300, 499, 466)},
+        {"under a bottom panel", QRect(700, 600, 499, 466), QRect(0, 0, 1920, 1040), QRect(700, 570, 499, 466)},
+        {"past the right edge", QRect(1500, 300, 499, 466), QRect(0, 0, 1920, 1040), QRect(1417, 300, 499, 466)},
+        {"left of a second screen's area", QRect(1900, 10, 499, 466), QRect(1920, 0, 1280, 1024),
+         QRect(1924, 30, 499, 466)},
+        {"wider and taller", QRect(-50, -50, 499, 466), QRect(0, 0, 400, 300), QRect(4, 30, 392, 266)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect got = fit_in_work_area(c.client, frame, c.area);
+        EXPECT_EQ(got, c.want);
+        EXPECT_TRUE(c.area.contains(got.marginsAdded(frame)));
+    }
+}
+
+TEST_F(MainWindowTest, TheMainWindowOpensInsideTheWorkAreaOfItsScreen) {
+    MainWindow& w = build();
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << "frame at " << w.frameGeometry().y() << ", area " << area.height();
+    // Its controls stay reachable in a window smaller than they need.
+    w.resize(300, 200);
+    QTest::qWait(0);
+    EXPECT_TRUE(w.findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable) {
+    MainWindow& w = build();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
+    w.mydb_dict.reset();  // the tile cannot be made
+    w.relay_now();
+    ASSERT_TRUE(w.loading_done());
+    ASSERT_EQ(w.tile, nullptr);
+    auto button = [&](const char* name) { return w.main_tab->findChild<QWidget*>(name); };
+    struct Case {
+        const char* what;
+        QWidget* control;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"interface theme", w.theme_name.box, true},
+        {"autostart", w.auto_run, true},
+        {"start hidden", w.reopen_to_backend, true},
+        {"help", button("help"), true},
+        {"restore defaults", button("set_reset"), true},
+        {"counting mode", w.mode.box, false},
+        {"tile theme", w.tile_theme_name.box, false},
+        {"new schedule", button("create_task"), false},
+        {"always on top", w.tile_top, false},
+        {"margin", w.tile_auto_margin_length, false},
+        {"a slider", w.title_scale->slider, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.control, nullptr);
+        EXPECT_EQ(c.control->isEnabled(), c.usable);
+    }
+    // They act: a theme is stored, and so is start-hidden.
+    QComboBox* box = w.theme_name.box;
+    box->setCurrentIndex(box->findText("midnight"));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "midnight");
+    EXPECT_TRUE(w.theme_name.box->isEnabled()) << "the rebuilt Home tab too";
+    w.reopen_to_backend->click();
+    EXPECT_EQ(std::get<std::int64_t>(stored(key::reopen_to_backend)), 1);
+}

@@ -9,10 +9,14 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include "app/theme_colours.h"
 
 namespace {
 
@@ -108,7 +112,8 @@ TEST_F(ThemeStyleTest, OutlineButtonsAndGroupTitlesTakeEachThemesColours) {
 
             c.button->setDown(true);
             image = grab(c.button);
-            const QColor pressed = c.colour.darker(118);
+            // Away from the on-colour: darker in light themes, lighter in dark.
+            const QColor pressed = want.window.lightness() < 128 ? c.colour.lighter(112) : c.colour.darker(118);
             EXPECT_LE(distance(border_pixel(image), pressed), 3) << describe(border_pixel(image));
             EXPECT_LE(distance(fill_pixel(image), pressed), 3) << describe(fill_pixel(image));
             EXPECT_TRUE(has_colour(image, text_area(image), c.on_colour)) << "no text in " << describe(c.on_colour);
@@ -151,6 +156,96 @@ TEST_F(ThemeStyleTest, OrdinaryButtonsKeepTheThemesButtonLook) {
         // never the accent.
         EXPECT_FALSE(has_colour(image, image.rect(), palette_colour(QPalette::Highlight)));
         EXPECT_TRUE(has_colour(image, text_area(image), palette_colour(QPalette::ButtonText)));
+    }
+}
+
+// WCAG 2 contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ThemeContrast, EveryTextRoleStandsOutFromWhatItIsDrawnOn) {
+    for (const auto& [name, t] : theme_colours()) {
+        SCOPED_TRACE(name.toStdString());
+        const QColor window(t.window), base(t.base), button(t.button), alternate(t.alternate), text(t.text),
+            accent(t.accent), on_accent(t.on_accent), danger(t.danger), on_danger(t.dark ? t.base : "#ffffff");
+        // Pressed outline buttons move away from their text colour.
+        auto pressed = [&](const QColor& c) { return t.dark ? c.lighter(112) : c.darker(118); };
+        struct Row {
+            const char* role;
+            QColor fore, back;
+        };
+        const Row rows[] = {
+            {"text on the window and tab pages", text, window},
+            {"text in fields, lists and tooltips", text, base},
+            {"text on buttons", text, button},
+            {"text on alternate rows and the tab bar", text, alternate},
+            {"group titles, outline buttons, links", accent, window},
+            {"links in fields and the help page", accent, base},
+            {"selected and hovered text", on_accent, accent},
+            {"pressed outline button", on_accent, pressed(accent)},
+            {"danger outline button", danger, window},
+            {"hovered danger button", on_danger, danger},
+            {"pressed danger button", on_danger, pressed(danger)},
+        };
+        for (const Row& r : rows) {
+            EXPECT_GE(contrast(r.fore, r.back), 4.5)
+                << r.role << ": " << describe(r.fore) << " on " << describe(r.back);
+        }
+        // The palette carries the same colours to the widgets.
+        const QPalette p = make_palette(t);
+        EXPECT_EQ(p.color(QPalette::Link), accent);
+        EXPECT_EQ(p.color(QPalette::LinkVisited), accent);
+        EXPECT_EQ(p.color(QPalette::HighlightedText), on_accent);
+    }
+}
+
+// The accent texts as they come out on the screen: a group title and an
+// outline button on a tab page, which is painted in the window colour.
+TEST(ThemeContrast, AccentTextsOnATabPageAsRendered) {
+    ThemeStyle style;
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* group = new QGroupBox(QStringLiteral("贴边设置"), page);
+    group->setMinimumSize(160, 60);
+    auto* button = new QPushButton(QStringLiteral("更改"), page);
+    button->setProperty("outline", true);
+    layout->addWidget(group);
+    layout->addWidget(button);
+    tabs.addTab(page, QStringLiteral("其他"));
+    tabs.resize(320, 240);
+    tabs.show();
+    for (const QString& theme : ThemeStyle::theme_names()) {
+        SCOPED_TRACE(theme.toStdString());
+        ASSERT_TRUE(style.theme_use(theme));
+        QCoreApplication::sendPostedEvents();
+        const QImage shot = tabs.grab().toImage();
+        const QColor window = palette_colour(QPalette::Window), accent = palette_colour(QPalette::Highlight);
+
+        // The page between the controls is the window's colour.
+        const QColor pane = shot.pixelColor(page->mapTo(&tabs, QPoint(page->width() - 4, page->height() - 4)));
+        EXPECT_LE(distance(pane, window), 3) << "page " << describe(pane) << ", window " << describe(window);
+
+        for (QWidget* widget : {static_cast<QWidget*>(group), static_cast<QWidget*>(button)}) {
+            SCOPED_TRACE(widget->metaObject()->className());
+            const QRect area(widget->mapTo(&tabs, QPoint(2, 2)),
+                             QSize(widget->width() - 4, widget == group ? 14 : widget->height() - 4));
+            // The strongest accent-coloured pixel against the page.
+            double best = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (distance(c, accent) <= 60) best = std::max(best, contrast(c, pane));
+                }
+            }
+            EXPECT_GE(best, 4.5);
+        }
     }
 }
 

@@ -122,4 +122,41 @@ TEST(TrayWinLoop, ClicksAndCommandsPostedToTheHiddenWindowUntilQuit) {
     EXPECT_EQ(icon.notify_id()->icon_file, "");
 }
 
+// A notification area that refuses the icon (or a later one that takes it),
+// as the shell call sees it.
+std::atomic<int> adds = 0, last_op = -1;
+BOOL WINAPI refuse(DWORD op, PNOTIFYICONDATAW) {
+    if (op == NIM_ADD) ++adds;
+    last_op = static_cast<int>(op);
+    return FALSE;
+}
+BOOL WINAPI take(DWORD op, PNOTIFYICONDATAW) {
+    last_op = static_cast<int>(op);
+    return TRUE;
+}
+
+TEST(TrayWinLoop, AnIconTheShellRefusesMeansNoTrayUntilATaskbarTakesIt) {
+    set_shell_notify_icon(&refuse);
+    SysTrayIcon icon(
+        "Z:/no/such/favicon.ico", "Tessly", {}, [] {}, [] {}, "TesslyTrayRefusedWindow");
+    std::thread tray([&] { icon.activation(); });
+    HWND hwnd = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (hwnd = FindWindowW(L"TesslyTrayRefusedWindow", nullptr)) != nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return adds == 1; }));
+    // The main window's close button then ends the program.
+    EXPECT_FALSE(system_tray_available());
+
+    // A taskbar started later is sent the icon anew, as an add.
+    set_shell_notify_icon(&take);
+    PostMessageW(hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    ASSERT_TRUE(wait_until([] { return system_tray_available(); }));
+    EXPECT_EQ(last_op, static_cast<int>(NIM_ADD));
+
+    ::testing::internal::CaptureStdout();
+    PostMessageW(hwnd, WM_COMMAND, 5320, 0);  // "退出"
+    tray.join();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ss\n");
+    set_shell_notify_icon(nullptr);
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(CustomWindowTest, NoOptionsGiveTheDefaults) {
     EXPECT_EQ(w.windowTitle(), "无标题");
     EXPECT_EQ(w.size(), QSize(300, 300));
     EXPECT_EQ(w.pos(), QPoint((screen().width() - 300) / 2, (screen().height() - 300) / 2));
-    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "only a window that asks stays on top";
     EXPECT_FALSE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(w.windowOpacity(), 1.0);
     EXPECT_FALSE(w.has_window_bindings());
@@ -43,14 +43,14 @@ TEST_F(CustomWindowTest, NoOptionsGiveTheDefaults) {
 TEST_F(CustomWindowTest, PresentOptionsAreUsedWhateverTheirValue) {
     WindowOptions o;
     o.title = QString();
-    o.topmost = 0;
+    o.topmost = 1;
     o.overrideredirect = 1;
     o.alpha = 0.5;
     o.width = 0;
     o.position = QStringLiteral("nowhere");
     CustomWindow w(o);
     EXPECT_EQ(w.windowTitle(), "");
-    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::Tool)) << "no taskbar button";
     EXPECT_NEAR(w.windowOpacity(), 0.5, 0.01);  // kept as 8 bits
