@@ -65,6 +65,15 @@ public:
     void clear();
     std::int64_t count();
 
+    // An explicit transaction, for changes that must land together or not at
+    // all. begin_immediate takes the file's write lock at once (waiting up to
+    // the busy time-out) and fails if it cannot; the writes after it return
+    // before they are committed, and only commit makes them last. rollback
+    // drops them; it does nothing when no transaction is open.
+    void begin_immediate();
+    void commit();
+    void rollback();
+
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
