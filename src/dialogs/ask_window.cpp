@@ -82,7 +82,7 @@ void AskWindow::confirm() {
 }
 
 QString AskWindow::failure_text(const std::exception& e) const {
-    return QStringLiteral("操作失败：") + QString::fromUtf8(e.what());
+    return QStringLiteral("操作失败：") + QString::fromStdString(store_failure_reason(e));
 }
 
 void AskWindow::show_error(const QString& text) {
@@ -118,7 +118,7 @@ void AskDelWindow::ok() {
 }
 
 QString AskDelWindow::failure_text(const std::exception& e) const {
-    return QStringLiteral("删除失败，日程没有改变：") + QString::fromUtf8(e.what());
+    return QStringLiteral("删除失败，日程没有改变：") + QString::fromStdString(store_failure_reason(e));
 }
 
 AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> reset, std::function<void()> exit,
@@ -132,7 +132,7 @@ AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> r
 
 QString AskResetWindow::failure_text(const std::exception& e) const {
     if (dynamic_cast<const ResetError*>(&e)) return QString::fromUtf8(e.what());
-    return QStringLiteral("恢复默认失败：") + QString::fromUtf8(e.what());
+    return QStringLiteral("恢复默认失败：") + QString::fromStdString(store_failure_reason(e));
 }
 
 void AskResetWindow::ok() {

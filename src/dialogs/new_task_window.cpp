@@ -182,7 +182,8 @@ void NewTaskWindow::attempt(const char* action, const std::function<void()>& f) 
         } else if (gone) {
             show_error(QStringLiteral("该日程已被删除"));
         } else {
-            show_error(QString::fromUtf8(action) + QStringLiteral("失败：") + QString::fromUtf8(e.what()));
+            show_error(QString::fromUtf8(action) + QStringLiteral("失败：") +
+                       QString::fromStdString(store_failure_reason(e)));
         }
         save_new_button->setVisible(gone);
         if (gone) save_new_button->setFocus(Qt::OtherFocusReason);

@@ -17,6 +17,22 @@
 MissingKeyError::MissingKeyError(const std::string& key)
     : std::out_of_range("no entry for key '" + key + "' in the store"), key_(key) {}
 
+std::string store_failure_reason(const std::exception& e) {
+    std::string reason = e.what();
+    if (dynamic_cast<const StoreError*>(&e)) {
+        // report() appends " [KeyValueStore::...]".
+        if (const auto at = reason.rfind(" [KeyValueStore::"); at != std::string::npos) reason.erase(at);
+    }
+    static const std::pair<const char*, const char*> known[] = {
+        {"database is locked", "文件被其他程序占用"}, {"attempt to write a readonly database", "文件只读，无法写入"},
+        {"database or disk is full", "磁盘已满"},     {"unable to open database file", "无法打开文件"},
+        {"disk I/O error", "磁盘读写错误"},           {"database disk image is malformed", "文件已损坏"},
+    };
+    for (const auto& [english, ours] : known)
+        if (reason == english) return ours;
+    return reason;
+}
+
 namespace {
 
 enum class Op { open, get, set, contains, remove, keys, values, items, clear, count, begin, commit, rollback, close };

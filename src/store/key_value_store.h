@@ -31,6 +31,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure as the user is told it: SQLite's reason without the job's
+// location (which is for the log), the common ones in the program's language
+// ("database is locked": 文件被其他程序占用).
+std::string store_failure_reason(const std::exception& e);
+
 // One row of a listing. The value is decoded only when asked for, so a listing
 // delivers every readable row before a broken one.
 struct StoredEntry {

@@ -109,7 +109,7 @@ void roll_back(KeyValueStore& store, const Logger& logger) {
 
 void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
     const auto nothing_changed = [](const char* what, const std::exception& e) {
-        return ResetError(std::string("未做任何更改：") + what + "（" + e.what() + "）");
+        return ResetError(std::string("未做任何更改：") + what + "（" + store_failure_reason(e) + "）");
     };
     std::optional<KeyValueStore> tasks, settings;
     try {
@@ -157,8 +157,8 @@ void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono:
         tasks->commit();
     } catch (const std::exception& e) {
         roll_back(*tasks, logger);
-        throw ResetError(std::string("设置已恢复默认，但日程未删除：日程文件 my_db.sqlite 无法写入（") + e.what() +
-                         "）。软件没有关闭。");
+        throw ResetError(std::string("设置已恢复默认，但日程未删除：日程文件 my_db.sqlite 无法写入（") +
+                         store_failure_reason(e) + "）。软件没有关闭。");
     }
 }
 

@@ -237,6 +237,9 @@ TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
         QLabel* error = c.error(w);
         EXPECT_TRUE(error->isVisible());
         EXPECT_TRUE(error->text().contains(QString::fromUtf8(c.says))) << error->text().toStdString();
+        // In words the user can act on; the store's own report goes to the log.
+        EXPECT_TRUE(error->text().contains(QStringLiteral("文件被其他程序占用"))) << error->text().toStdString();
+        EXPECT_FALSE(error->text().contains(QStringLiteral("KeyValueStore"))) << error->text().toStdString();
         EXPECT_EQ(QAccessible::queryAccessibleInterface(error)->text(QAccessible::Name), error->text());
         EXPECT_EQ(keys(), before);
         EXPECT_EQ(settings_record(*settings), settings_before);
