@@ -7,9 +7,16 @@
 # The session bus goes inside the test's own network namespace, where its
 # socket can be reached.
 private_network "$0" "$@"
+# The accessibility bus puts its socket in $XDG_RUNTIME_DIR/at-spi, or in
+# ~/.cache/at-spi when that is unset, where the bus of another session running
+# at the same time would take its place: it gets a folder of its own.
 if [ -z "${TESSLY_E2E_BUS:-}" ]; then
-  export TESSLY_E2E_BUS=1
-  exec dbus-run-session -- bash "$0" "$@"
+  TESSLY_E2E_BUS=$(mktemp -d /tmp/tessly-bus.XXXXXX)
+  export TESSLY_E2E_BUS XDG_RUNTIME_DIR=$TESSLY_E2E_BUS
+  status=0
+  dbus-run-session -- bash "$0" "$@" || status=$?
+  rm -rf "$TESSLY_E2E_BUS"
+  exit $status
 fi
 e2e_init "$@"
 e2e_display
@@ -36,29 +43,40 @@ python3 "$store_value" put "$E2E_DIR/my_setting.sqlite" theme_name '["graphite"]
 /usr/bin/python3 "$here/atspi_press.py" press Tessly 恢复默认 || e2e_fail "could not press 恢复默认"
 e2e_wait_for e2e_has_window 恢复默认 || e2e_fail "no 恢复默认 dialog"
 
-# Another program holds the settings file, as a backup tool or a second
-# copy of the program could.
-python3 -u -c 'import sqlite3, sys, time
+# Another program holds the settings file, as a backup tool or a second copy
+# of the program could: first locked outright, then in the middle of reading
+# it, which lets it be opened but not written (as a read-only file does).
+# Each time "确认" changes nothing and the dialog says why.
+round=0
+for hold in "BEGIN EXCLUSIVE" "BEGIN; SELECT count(*) FROM unnamed"; do
+  round=$((round + 1))
+  case $round in
+    1) expect="未做任何更改：无法打开设置文件 my_setting.sqlite（文件被其他程序占用）" ;;
+    2) expect="未做任何更改：设置文件 my_setting.sqlite 无法写入（文件被其他程序占用）" ;;
+  esac
+  python3 -u -c 'import sqlite3, sys, time
 c = sqlite3.connect(sys.argv[1], isolation_level=None)
-c.execute("BEGIN EXCLUSIVE")
-print("locked")
-time.sleep(120)' "$E2E_DIR/my_setting.sqlite" >"$E2E_TMP/lock.txt" &
-locker=$!
-E2E_PIDS+=($locker)
-e2e_wait_for grep -q locked "$E2E_TMP/lock.txt" || e2e_fail "could not lock the settings file"
+for statement in sys.argv[2].split("; "):
+    c.execute(statement).fetchall()
+print("held")
+time.sleep(120)' "$E2E_DIR/my_setting.sqlite" "$hold" >"$E2E_TMP/lock$round.txt" &
+  locker=$!
+  E2E_PIDS+=($locker)
+  e2e_wait_for grep -q held "$E2E_TMP/lock$round.txt" || e2e_fail "could not hold the settings file ($hold)"
 
-/usr/bin/python3 "$here/atspi_press.py" press 恢复默认 确认 || e2e_fail "could not press 确认"
-said=
-end=$((SECONDS + 30))
-while [ $SECONDS -lt $end ]; do
-  said=$(/usr/bin/python3 "$here/atspi_press.py" text 恢复默认 | grep "未做任何更改" || true)
-  [ -n "$said" ] && break
-  sleep 0.5
+  /usr/bin/python3 "$here/atspi_press.py" press 恢复默认 确认 || e2e_fail "could not press 确认"
+  said=
+  end=$((SECONDS + 30))
+  while [ $SECONDS -lt $end ]; do
+    said=$(/usr/bin/python3 "$here/atspi_press.py" text 恢复默认 | grep -F "$expect" || true)
+    [ -n "$said" ] && break
+    sleep 0.5
+  done
+  [ -n "$said" ] || e2e_fail "($hold) the dialog does not say why: $(/usr/bin/python3 "$here/atspi_press.py" text 恢复默认)"
+  kill $locker
+  wait $locker 2>/dev/null || true
+  [ "$(count "$E2E_DIR/my_db.sqlite")" -eq 3 ] || e2e_fail "($hold) schedules lost: $(count "$E2E_DIR/my_db.sqlite") left"
 done
-[ -n "$said" ] || e2e_fail "the dialog does not say why: $(/usr/bin/python3 "$here/atspi_press.py" text 恢复默认)"
-echo "the dialog says: $said"
-kill $locker
-wait $locker 2>/dev/null || true
 
 kill -0 $pid || e2e_fail "the program ended"
 e2e_has_window 恢复默认 || e2e_fail "the dialog closed"
