@@ -24,6 +24,7 @@ namespace {
 
 const QString kPrompt = QStringLiteral("创建你的日程吧！");
 const QString kPromptMark = QStringLiteral("创建你的日程");
+const QString kDateRefusal = QStringLiteral("日期无效，请按 2022-06-07 的格式填写");
 
 QDate local_date(LocalTime t) {
     const std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(t)};
@@ -176,7 +177,7 @@ void NewTaskWindow::attempt(const char* action, const std::function<void()>& f) 
         if (!self) return;
         const bool gone = modify_flag && dynamic_cast<const MissingKeyError*>(&e);
         if (dynamic_cast<const BadDateError*>(&e)) {
-            show_error(QStringLiteral("日期无效，请按 2022-06-07 的格式填写"));
+            show_error(kDateRefusal);
             date_entry->entry->setFocus(Qt::OtherFocusReason);
             date_entry->entry->selectAll();
         } else if (gone) {
@@ -223,7 +224,7 @@ void NewTaskWindow::ok() {
     const std::string date_text = date_entry->text().toStdString();
     const std::optional<Date> date = parse_date(date_text);
     if (!date) {
-        date_entry->refuse(QStringLiteral("日期格式：2022-06-07"));
+        date_entry->refuse(kDateRefusal);
         throw BadDateError(date_text);
     }
     require_still_stored();
