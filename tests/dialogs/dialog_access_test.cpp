@@ -3,6 +3,7 @@
 // refuses its action.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,10 +12,14 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <functional>
+#include <stdexcept>
+#include <tuple>
 
+#include "app/theme_style.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
 #include "dialogs/help_window.h"
+#include "dialogs/html_text_view.h"
 #include "dialogs/new_task_window.h"
 #include "dialogs/tile_fixture.h"
 #include "dialogs/wait.h"
@@ -246,6 +251,35 @@ TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
         EXPECT_EQ(drawn_names(), (std::vector<std::string>{"甲", "乙"}));
         EXPECT_FALSE(exited);
         delete w.data();
+    }
+}
+
+TEST_F(DialogAccess, TheMessagesAreReadableInEveryTheme) {
+    make_tile();
+    ThemeStyle style;
+    for (const QString& name : ThemeStyle::theme_names()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(style.theme_use(name));
+        AskWindow* ask = ask_reset([] { throw std::runtime_error("disk full"); });
+        NewTaskWindow* editor = create();
+        editor->date_entry->set_text(QStringLiteral("2022-2-30"));
+        for (auto [window, button, label] :
+             {std::tuple<QWidget*, QPushButton*, QLabel*>{ask, ask->ok_button, ask->error_label},
+              {editor, editor->ok_button, editor->error_label}}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(label->isVisible());
+            // As drawn: the strongest pixel of the text against the label's
+            // background reaches 4.5:1.
+            const QImage shot = label->grab().toImage();
+            const QColor background = label->palette().color(label->backgroundRole());
+            double strongest = 1;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    strongest = std::max(strongest, contrast_ratio(shot.pixel(x, y), background));
+            EXPECT_GE(strongest, 4.5) << label->text().toStdString();
+            EXPECT_GE(contrast_ratio(label->palette().color(QPalette::WindowText), background), 4.5);
+            delete window;
+        }
     }
 }
 
