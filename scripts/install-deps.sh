@@ -36,6 +36,8 @@ if [ "${1:-all}" != run ]; then
     # the Windows program and layer: cross-compiled with mingw-w64, run under
     # wine; zstd unpacks the Qt kit
     g++-mingw-w64-x86-64-posix wine wine64 zstd
+    # the accessibility bus (AT-SPI), read and driven by the end-to-end tests
+    at-spi2-core python3-pyatspi dbus python3-gi gir1.2-atspi-2.0
   )
 fi
 

@@ -1,5 +1,6 @@
 #include "dialogs/ask_window.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,8 +8,11 @@
 #include <QVBoxLayout>
 
 #include "common/report_failure.h"
+#include "dialogs/dialog_keys.h"
+#include "store/settings.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
+#include "window/accessible_role.h"
 
 AskWindow::AskWindow(const QString& question, const WindowOptions& options) : CustomWindow(options) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -16,9 +20,18 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     frame_top = new QFrame(this);
     auto* top = new QHBoxLayout(frame_top);
     top->setContentsMargins(5, 2, 5, 2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    top->addLayout(texts, 1);
     label = new QLabel(question, frame_top);
     label->setWordWrap(true);
-    top->addWidget(label, 1);
+    texts->addWidget(label);
+    error_label = new QLabel(frame_top);
+    error_label->setWordWrap(true);
+    error_label->setTextFormat(Qt::PlainText);
+    error_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    error_label->hide();
+    texts->addWidget(error_label);
 
     frame_bottom = new QFrame(this);
     auto* bottom = new QHBoxLayout(frame_bottom);
@@ -44,11 +57,50 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     layout->addWidget(frame_bottom);
     layout->addStretch(1);
 
-    connect(ok_button, &QPushButton::clicked, this, [this] { report_failure("确认", [this] { ok(); }); });
+    connect(ok_button, &QPushButton::clicked, this, &AskWindow::confirm);
     connect(cancel_button, &QPushButton::clicked, this, &AskWindow::cancel);
+
+    // An alert whose text is the question; the focus starts on "取消", which
+    // is also what Return does away from the buttons.
+    set_accessible_role(this, QAccessible::AlertMessage);
+    setAccessibleDescription(question);
+    new DialogKeys(
+        this, [this] { return cancel_button; }, [this] { cancel(); });
+    cancel_button->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void AskWindow::cancel() { close(); }
+
+void AskWindow::confirm() {
+    QPointer<AskWindow> self(this);
+    try {
+        ok();
+    } catch (const std::exception& e) {
+        report_failure_text(Logger(), "确认", e.what());
+        if (self) show_error(failure_text(e));
+    }
+}
+
+QString AskWindow::failure_text(const std::exception& e) const {
+    return QStringLiteral("操作失败：") + QString::fromStdString(store_failure_reason(e));
+}
+
+void AskWindow::show_error(const QString& text) {
+    error_label->setText(text);
+    error_label->setAccessibleName(text);
+    error_label->setVisible(!text.isEmpty());
+    if (text.isEmpty()) return;
+    // Room for the message: the window grows to fit it, never shrinks.
+    if (QLayout* l = layout()) {
+        l->activate();
+        const int wanted = l->totalHeightForWidth(width());
+        if (wanted > height()) resize(width(), wanted);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(error_label, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
 
 AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
     : AskWindow(QStringLiteral("是否要删除全部?"), options), tile_(pre_window) {
@@ -58,9 +110,15 @@ AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
 void AskDelWindow::ok() {
     if (!tile_) throw std::runtime_error("the tile is gone");
     Tasks& tasks = *tile_->tasks;
-    tasks.del_all();
+    // The store first, in one statement: refused, it removed nothing, and the
+    // cards stay as they are. Only then is the tile redrawn (empty).
+    tasks.mydb_dict->clear();
     tasks.refresh_tasks();
     close();
+}
+
+QString AskDelWindow::failure_text(const std::exception& e) const {
+    return QStringLiteral("删除失败，日程没有改变：") + QString::fromStdString(store_failure_reason(e));
 }
 
 AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> reset, std::function<void()> exit,
@@ -70,6 +128,11 @@ AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> r
       exit_(std::move(exit)) {
     this->pre_window = pre_window;
     show();
+}
+
+QString AskResetWindow::failure_text(const std::exception& e) const {
+    if (dynamic_cast<const ResetError*>(&e)) return QString::fromUtf8(e.what());
+    return QStringLiteral("恢复默认失败：") + QString::fromStdString(store_failure_reason(e));
 }
 
 void AskResetWindow::ok() {

@@ -2,10 +2,13 @@
 // The yes-or-no dialogs: a question above "确认" and "取消". AskDelWindow
 // deletes every schedule, AskResetWindow restores the default settings and
 // ends the program, AskOverwriteWindow lets the task editor replace another
-// schedule of the same name. Cancel, or the title-bar close button, changes
-// nothing.
+// schedule of the same name. Cancel, the title-bar close button or Esc changes
+// nothing. They open with the focus on "取消", so that a stray Return or Space
+// throws nothing away. A failed action is told in the dialog itself, which
+// stays open.
 
 #include <QPointer>
+#include <exception>
 #include <functional>
 
 #include "window/custom_window.h"
@@ -25,20 +28,34 @@ public:
     virtual void ok() = 0;
     // "取消": closes the dialog.
     void cancel();
+    // What the "确认" button runs: ok, and on a failure the log record and
+    // the failure's text in error_label.
+    void confirm();
+    // Shows text under the question (empty: hides it).
+    void show_error(const QString& text);
 
     QFrame* frame_top = nullptr;
     QFrame* frame_bottom = nullptr;
     QLabel* label = nullptr;
+    QLabel* error_label = nullptr;  // hidden until an action fails
     QPushButton* ok_button = nullptr;
     QPushButton* cancel_button = nullptr;
+
+protected:
+    // The text shown for a failure of ok.
+    virtual QString failure_text(const std::exception& e) const;
 };
 
 class AskDelWindow : public AskWindow {
     Q_OBJECT
 public:
     AskDelWindow(Tile* pre_window, const WindowOptions& options);
-    // del_all, refresh_tasks, close.
+    // Empties the task store, then redraws the tile and closes. When the
+    // store refuses, nothing was removed and the tile is left as it is.
     void ok() override;
+
+protected:
+    QString failure_text(const std::exception& e) const override;
 
 private:
     QPointer<Tile> tile_;
@@ -52,6 +69,9 @@ public:
                    const WindowOptions& options);
     // reset, close, exit. A failing reset leaves the program running.
     void ok() override;
+
+protected:
+    QString failure_text(const std::exception& e) const override;
 
 private:
     std::function<void()> reset_;

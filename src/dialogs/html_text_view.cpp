@@ -1,8 +1,11 @@
 #include "dialogs/html_text_view.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 
 #include "dialogs/web_address.h"
 
@@ -14,11 +17,12 @@ HtmlTextView::HtmlTextView(QWidget* parent, const HtmlTextViewOptions& options) 
     setLineWidth(options.border_width.value_or(0));
     if (options.border_width.value_or(0) > 0) setFrameShape(QFrame::Box);
 
-    const QColor background = options.background.value_or(palette().color(QPalette::Button));
-    QPalette p = palette();
-    p.setColor(QPalette::Base, background);
-    p.setColor(QPalette::Window, background);
-    setPalette(p);
+    if (options.background) {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, *options.background);
+        p.setColor(QPalette::Window, *options.background);
+        setPalette(p);
+    }
     setAutoFillBackground(true);
     const int padx = options.padx.value_or(3);
     setViewportMargins(padx, 0, padx, 0);
@@ -34,11 +38,44 @@ HtmlTextView::HtmlTextView(QWidget* parent, const HtmlTextViewOptions& options) 
 }
 
 void HtmlTextView::set_html(const QString& html, bool strip) {
+    html_ = strip ? html : QStringLiteral("<div style=\"white-space: pre-wrap\">") + html + QStringLiteral("</div>");
+    render();
+}
+
+void HtmlTextView::set_message(const QString& text) {
+    set_html(QStringLiteral("<p>") + text.toHtmlEscaped().replace('\n', QStringLiteral("<br>")) +
+             QStringLiteral("</p>"));
+}
+
+void HtmlTextView::render() {
     setReadOnly(false);
     clear();
-    if (strip)
-        setHtml(html);
-    else
-        setHtml(QStringLiteral("<div style=\"white-space: pre-wrap\">") + html + QStringLiteral("</div>"));
+    // Link colours are fixed when the HTML is read, so the style sheet is set
+    // first and the document read again when the theme changes.
+    document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(link_colour().name()));
+    setHtml(html_);
     setReadOnly(true);
+}
+
+void HtmlTextView::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !html_.isEmpty()) render();
+}
+
+QColor HtmlTextView::link_colour() const {
+    const QPalette& p = palette();
+    const QColor link = p.color(QPalette::Link);
+    return contrast_ratio(link, p.color(QPalette::Base)) >= 4.5 ? link : p.color(QPalette::Text);
+}
+
+namespace {
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+}  // namespace
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

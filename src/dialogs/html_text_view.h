@@ -10,9 +10,12 @@
 
 // Each option applies only where the creator gives no value of its own.
 struct HtmlTextViewOptions {
-    std::optional<QColor> background;  // the system's button-face colour
-    std::optional<int> border_width;   // 0
-    std::optional<int> padx;           // 3: horizontal inner margin
+    // A fixed page colour. Without one the page follows the interface theme:
+    // the palette's Base behind its Text, links in Link (or in Text where
+    // Link would be too faint to read on Base).
+    std::optional<QColor> background;
+    std::optional<int> border_width;  // 0
+    std::optional<int> padx;          // 3: horizontal inner margin
 };
 
 class HtmlTextView : public QTextBrowser {
@@ -25,6 +28,24 @@ public:
     // HTML source do not reach the view; with it off they are kept.
     void set_html(const QString& html, bool strip = true);
 
+    // Replaces the content with one paragraph of plain text (a message in
+    // place of a document).
+    void set_message(const QString& text);
+
     // Hands a clicked web link to the browser (tests replace it).
     std::function<void(const QUrl&)> open_link;
+
+    // The colour links are drawn in: Link, or Text if Link reaches less than
+    // 4.5:1 against Base.
+    QColor link_colour() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void render();
+    QString html_;
 };
+
+// WCAG 2 contrast ratio of two colours, 1 to 21.
+double contrast_ratio(const QColor& a, const QColor& b);

@@ -1,6 +1,8 @@
 #include "dialogs/new_task_window.h"
 
+#include <QAccessible>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,14 +14,17 @@
 #include "common/report_failure.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
+#include "dialogs/dialog_keys.h"
 #include "store/key_value_store.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
+#include "window/accessible_role.h"
 
 namespace {
 
 const QString kPrompt = QStringLiteral("创建你的日程吧！");
 const QString kPromptMark = QStringLiteral("创建你的日程");
+const QString kDateRefusal = QStringLiteral("日期无效，请按 2022-06-07 的格式填写");
 
 QDate local_date(LocalTime t) {
     const std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(t)};
@@ -60,13 +65,18 @@ NewTaskWindow::NewTaskWindow(Tile* pre_window, const WindowOptions& options, std
     column->setSpacing(0);
 
     QHBoxLayout* row1 = add_row(column);
-    row1->addWidget(new QLabel(QStringLiteral("日程名称  "), frame));
+    auto* name_label = new QLabel(QStringLiteral("日程名称  "), frame);
+    row1->addWidget(name_label);
     task_name_entry = new QLineEdit(kPrompt, frame);
+    task_name_entry->setAccessibleName(QStringLiteral("日程名称"));
+    name_label->setBuddy(task_name_entry);
     row1->addWidget(task_name_entry, 1);
 
     QHBoxLayout* row2 = add_row(column);
-    row2->addWidget(new QLabel(QStringLiteral("选择时间  "), frame));
+    auto* date_label = new QLabel(QStringLiteral("选择时间  "), frame);
+    row2->addWidget(date_label);
     date_entry = new DateEntry(local_date(now_()), frame);
+    date_label->setBuddy(date_entry->entry);
     row2->addSpacing(3);
     row2->addWidget(date_entry, 1);
     row2->addSpacing(3);
@@ -80,28 +90,45 @@ NewTaskWindow::NewTaskWindow(Tile* pre_window, const WindowOptions& options, std
         del_button->setAutoDefault(false);
         row3->addWidget(del_button);
         row3->addSpacing(6);
-        connect(del_button, &QPushButton::clicked, this,
-                [this] { report_failure(log_of(tile_), "删除", [this] { del_task(); }); });
+        connect(del_button, &QPushButton::clicked, this, [this] { attempt("删除", [this] { del_task(); }); });
     }
     ok_button = new QPushButton(QStringLiteral("确认"), frame);
     ok_button->setProperty("outline", true);
     ok_button->setAutoDefault(false);
     row3->addWidget(ok_button, 1);
     row3->addSpacing(3);
-    connect(ok_button, &QPushButton::clicked, this,
-            [this] { report_failure(log_of(tile_), "确认", [this] { ok(); }); });
+    connect(ok_button, &QPushButton::clicked, this, [this] { attempt("确认", [this] { ok(); }); });
+
+    // What went wrong, and for a schedule that is gone, the way to keep what
+    // was typed.
+    QHBoxLayout* row4 = add_row(column);
+    row4->setContentsMargins(3, 0, 3, 0);
+    error_label = new QLabel(frame);
+    error_label->setWordWrap(true);
+    error_label->setTextFormat(Qt::PlainText);
+    error_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    error_label->hide();
+    row4->addWidget(error_label, 1);
+    save_new_button = new QPushButton(QStringLiteral("另存为新日程"), frame);
+    save_new_button->setProperty("outline", true);
+    save_new_button->setAutoDefault(false);
+    save_new_button->hide();
+    row4->addWidget(save_new_button);
+    connect(save_new_button, &QPushButton::clicked, this, &NewTaskWindow::save_as_new);
 
     if (value) {
         task_name_entry->setText(QString::fromStdString(value->name));
         date_entry->set_text(QString::fromStdString(value->date));
     }
     task_name_entry->installEventFilter(this);
-    connect(date_entry->entry, &QLineEdit::textEdited, this, [this] { show_date_error(false); });
 
-    // The window itself takes the focus when it opens, so the prompt stays
-    // until the user goes to the name field.
-    setFocusPolicy(Qt::ClickFocus);
-    setFocus(Qt::OtherFocusReason);
+    set_accessible_role(this, QAccessible::Dialog);
+    new DialogKeys(this, [this] { return ok_button; });
+    // The focus starts in the name field with its text selected, so typing
+    // replaces the prompt; the prompt itself goes at the user's first click
+    // or Tab into the field (clear), not at this.
+    task_name_entry->selectAll();
+    task_name_entry->setFocus(Qt::ActiveWindowFocusReason);
     show();
 }
 
@@ -111,7 +138,17 @@ NewTaskWindow::~NewTaskWindow() {
 }
 
 bool NewTaskWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == task_name_entry && event->type() == QEvent::FocusIn) clear();
+    if (watched == task_name_entry) {
+        // The window coming to the front (or a popup closing) hands the focus
+        // back to the field: that is no move of the user's. A click into the
+        // field that already has the focus is.
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) clear();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            clear();
+        }
+    }
     return CustomWindow::eventFilter(watched, event);
 }
 
@@ -130,20 +167,66 @@ void NewTaskWindow::require_still_stored() {
     if (modify_flag && !tasks().mydb_dict->contains(value->name)) throw MissingKeyError(value->name);
 }
 
-void NewTaskWindow::show_date_error(bool bad) {
-    // A red frame and a tip on the date field; typing into it takes them away.
-    date_entry->entry->setStyleSheet(bad ? QStringLiteral("QLineEdit { border: 1px solid #d9534f; }") : QString());
-    date_entry->entry->setToolTip(bad ? QStringLiteral("日期格式：2022-06-07") : QString());
+void NewTaskWindow::attempt(const char* action, const std::function<void()>& f) {
+    QPointer<NewTaskWindow> self(this);
+    try {
+        f();
+        if (self) show_error({});
+    } catch (const std::exception& e) {
+        report_failure_text(log_of(tile_), action, e.what());
+        if (!self) return;
+        const bool gone = modify_flag && dynamic_cast<const MissingKeyError*>(&e);
+        if (dynamic_cast<const BadDateError*>(&e)) {
+            show_error(kDateRefusal);
+            date_entry->entry->setFocus(Qt::OtherFocusReason);
+            date_entry->entry->selectAll();
+        } else if (gone) {
+            show_error(QStringLiteral("该日程已被删除"));
+        } else {
+            show_error(QString::fromUtf8(action) + QStringLiteral("失败：") +
+                       QString::fromStdString(store_failure_reason(e)));
+        }
+        save_new_button->setVisible(gone);
+        if (gone) save_new_button->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NewTaskWindow::show_error(const QString& text) {
+    error_label->setText(text);
+    error_label->setAccessibleName(text);
+    error_label->setVisible(!text.isEmpty());
+    if (text.isEmpty()) {
+        save_new_button->hide();
+        return;
+    }
+    // Room for the message: the window grows to fit it, never shrinks.
+    if (QLayout* l = layout()) {
+        l->activate();
+        const int wanted = l->totalHeightForWidth(width());
+        if (wanted > height()) resize(width(), wanted);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(error_label, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+void NewTaskWindow::save_as_new() {
+    modify_flag = 0;
+    value.reset();
+    if (del_button) del_button->hide();
+    setWindowTitle(QStringLiteral("新建日程"));
+    show_error({});
+    attempt("确认", [this] { ok(); });
 }
 
 void NewTaskWindow::ok() {
     const std::string date_text = date_entry->text().toStdString();
     const std::optional<Date> date = parse_date(date_text);
     if (!date) {
-        show_date_error(true);
+        date_entry->refuse(kDateRefusal);
         throw BadDateError(date_text);
     }
-    show_date_error(false);
     require_still_stored();
     const std::string name = task_name_entry->text().toStdString();
 
@@ -164,7 +247,7 @@ void NewTaskWindow::ok() {
         const Date day = *date;
         overwrite_ask = new AskOverwriteWindow(
             [self, name, date_text, day] {
-                if (self) self->save(name, date_text, day);
+                if (self) self->attempt("确认", [&] { self->save(name, date_text, day); });
             },
             options);
         return;

@@ -1,9 +1,12 @@
 #pragma once
 // The task editor: a small dialog that creates a schedule ("新建日程") or,
 // opened on a stored record, changes or deletes it ("修改日程"). It stores
-// through the tile's task list, which then redraws the tile.
+// through the tile's task list, which then redraws the tile. It opens with the
+// focus in the name field; Return confirms, Esc closes. A failure is told in
+// the dialog itself, which stays open with what was typed.
 
 #include <QPointer>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +15,7 @@
 
 class AskOverwriteWindow;
 class DateEntry;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class Tasks;
@@ -42,11 +46,20 @@ public:
     // "删除" (edit mode): removes the schedule. Throws MissingKeyError when it
     // is no longer stored.
     void del_task();
+    // "另存为新日程", offered when the edited schedule is gone: the editor
+    // turns into a create editor with the fields as typed, and confirms.
+    void save_as_new();
+    // Runs a button's action; a failure is logged and shown in error_label.
+    void attempt(const char* action, const std::function<void()>& f);
+    // Shows text under the buttons (empty: hides it).
+    void show_error(const QString& text);
 
     QLineEdit* task_name_entry = nullptr;
     DateEntry* date_entry = nullptr;
     QPushButton* ok_button = nullptr;
-    QPushButton* del_button = nullptr;  // edit mode only
+    QPushButton* del_button = nullptr;       // edit mode only
+    QLabel* error_label = nullptr;           // hidden until an action fails
+    QPushButton* save_new_button = nullptr;  // shown when the edited schedule is gone
     int modify_flag = 0;
     std::optional<TaskRecord> value;
     // The pending same-name question, while it is open.
@@ -59,7 +72,6 @@ private:
     Tasks& tasks();
     void require_still_stored();
     void save(const std::string& name, const std::string& date_text, const Date& date);
-    void show_date_error(bool bad);
 
     QPointer<Tile> tile_;
     NowFn now_;

@@ -1,18 +1,23 @@
 #include "dialogs/update_window.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <thread>
 
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/relay.h"
+#include "dialogs/dialog_keys.h"
 #include "dialogs/web_address.h"
+#include "window/accessible_role.h"
 
 namespace {
 const std::string kUpdateNeeded = "需要更新";
@@ -42,6 +47,8 @@ UpdateWindow::UpdateWindow(const std::string& version_, const std::string& exe_d
     label->setWordWrap(true);
     // It shows the server's version text, which is no markup of ours.
     label->setTextFormat(Qt::PlainText);
+    // Its text never sets the dialog's width (a server may send any length).
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(label, 1);
 
     frame_bottom = new QFrame(this);
@@ -54,6 +61,10 @@ UpdateWindow::UpdateWindow(const std::string& version_, const std::string& exe_d
     layout->addWidget(frame_bottom);
 
     relay_ = new Relay(this, queue, 500, [this](const std::string& m) { relay(m); });
+    set_accessible_role(this, QAccessible::Dialog);
+    new DialogKeys(
+        this, [this] { return ok_button; }, [this] { cancel(); });
+    if (const QScreen* s = screen()) setMaximumWidth(s->availableGeometry().width());
     show();
 
     // update.txt goes to the data folder; the bundle is read where the program is.
@@ -78,15 +89,46 @@ void UpdateWindow::relay(const std::string& message) {
         update_url = found_->url;
     }
     if (message == kUpdateNeeded) {
-        label->setText(QStringLiteral("发现新版本：Tessly V") + QString::fromStdString(update_version));
+        set_result(QStringLiteral("发现新版本：Tessly V") + QString::fromStdString(update_version));
         show_buttons(QStringLiteral("更新"), true);
     } else if (message == kUpToDate) {
-        label->setText(QStringLiteral("当前已经是最新版本"));
+        set_result(QStringLiteral("当前已经是最新版本"));
         show_buttons(QStringLiteral("确认"), true);
     } else if (message == kNetworkError) {
-        label->setText(QStringLiteral("当前网络错误（请检查网络，关闭代理）"));
+        set_result(QStringLiteral("当前网络错误（请检查网络，关闭代理）"));
         show_buttons(QStringLiteral("确认"), false);
+    } else {
+        return;
     }
+    // The result takes the focus, so a screen reader reads it, and is
+    // announced besides; Tab goes on to the buttons.
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setFocus(Qt::OtherFocusReason);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(label, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+        QAccessibleEvent alert(label, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+void UpdateWindow::set_result(const QString& text) {
+    // No line of a screen holds more than this; the rest need not be measured.
+    constexpr int kLongest = 2000;
+    result_ = text.size() > kLongest ? text.left(kLongest) : text;
+    fit_label();
+}
+
+void UpdateWindow::fit_label() {
+    if (result_.isEmpty()) return;
+    // The label's share of the dialog: its margins and the frame's.
+    const int room = std::max(40, width() - 2 * 20 - 2 * 5);
+    label->setText(label->fontMetrics().elidedText(result_, Qt::ElideRight, room));
+}
+
+void UpdateWindow::resizeEvent(QResizeEvent* event) {
+    CustomWindow::resizeEvent(event);
+    fit_label();
 }
 
 void UpdateWindow::show_buttons(const QString& ok_text, bool ok_opens) {

@@ -2,7 +2,9 @@
 // The update check dialog: fetches the version file on a thread of its own,
 // then shows whether a newer version exists and offers its download page in
 // the browser. Results arrive through the dialog's relay; a result that comes
-// after the dialog was closed goes nowhere.
+// after the dialog was closed goes nowhere. The result takes the focus and is
+// announced to screen readers; Esc closes, Return presses the default button.
+// The dialog never grows wider than its screen: a long version is elided.
 
 #include <QUrl>
 #include <functional>
@@ -54,8 +56,14 @@ public:
     QPushButton* ok_button = nullptr;      // "更新" or "确认", once the result is in
     QPushButton* cancel_button = nullptr;  // "取消", once the result is in
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void relay(const std::string& message);
+    // Shows text in the label, elided to one line of the label's width.
+    void set_result(const QString& text);
+    void fit_label();
     void show_buttons(const QString& ok_text, bool ok_opens);
 
     Logger logger_;
@@ -64,4 +72,5 @@ private:
     std::shared_ptr<UpdateInfo> found_;
     QHBoxLayout* buttons_ = nullptr;
     Relay* relay_ = nullptr;
+    QString result_;  // the label's text before elision
 };

@@ -17,9 +17,25 @@
 MissingKeyError::MissingKeyError(const std::string& key)
     : std::out_of_range("no entry for key '" + key + "' in the store"), key_(key) {}
 
+std::string store_failure_reason(const std::exception& e) {
+    std::string reason = e.what();
+    if (dynamic_cast<const StoreError*>(&e)) {
+        // report() appends " [KeyValueStore::...]".
+        if (const auto at = reason.rfind(" [KeyValueStore::"); at != std::string::npos) reason.erase(at);
+    }
+    static const std::pair<const char*, const char*> known[] = {
+        {"database is locked", "文件被其他程序占用"}, {"attempt to write a readonly database", "文件只读，无法写入"},
+        {"database or disk is full", "磁盘已满"},     {"unable to open database file", "无法打开文件"},
+        {"disk I/O error", "磁盘读写错误"},           {"database disk image is malformed", "文件已损坏"},
+    };
+    for (const auto& [english, ours] : known)
+        if (reason == english) return ours;
+    return reason;
+}
+
 namespace {
 
-enum class Op { open, get, set, contains, remove, keys, values, items, clear, count, close };
+enum class Op { open, get, set, contains, remove, keys, values, items, clear, count, begin, commit, rollback, close };
 
 const char* op_name(Op op) {
     switch (op) {
@@ -43,6 +59,12 @@ const char* op_name(Op op) {
             return "clear";
         case Op::count:
             return "count";
+        case Op::begin:
+            return "begin_immediate";
+        case Op::commit:
+            return "commit";
+        case Op::rollback:
+            return "rollback";
         case Op::close:
             return "close";
     }
@@ -316,6 +338,19 @@ bool KeyValueStore::Impl::carry_out(Job& job, Ticket* t) {
             if (run.step()) t->number = run.column_int(0);
             break;
         }
+        case Op::begin:
+            // Takes the write lock now (waiting up to the busy time-out), so
+            // that a store which cannot be written is found out before
+            // anything changes.
+            check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+            break;
+        case Op::commit:
+            check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+            break;
+        case Op::rollback:
+            // A failed COMMIT may already have ended the transaction.
+            if (!sqlite3_get_autocommit(db)) check(db, sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr));
+            break;
         default:
             break;
     }
@@ -464,4 +499,19 @@ std::int64_t KeyValueStore::count() {
     Ticket t;
     impl_->call(Job{Op::count, Op::count}, t);
     return t.number;
+}
+
+void KeyValueStore::begin_immediate() {
+    Ticket t;
+    impl_->call(Job{Op::begin, Op::begin}, t);
+}
+
+void KeyValueStore::commit() {
+    Ticket t;
+    impl_->call(Job{Op::commit, Op::commit}, t);
+}
+
+void KeyValueStore::rollback() {
+    Ticket t;
+    impl_->call(Job{Op::rollback, Op::rollback}, t);
 }

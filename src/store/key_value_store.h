@@ -31,6 +31,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure as the user is told it: SQLite's reason without the job's
+// location (which is for the log), the common ones in the program's language
+// ("database is locked": 文件被其他程序占用).
+std::string store_failure_reason(const std::exception& e);
+
 // One row of a listing. The value is decoded only when asked for, so a listing
 // delivers every readable row before a broken one.
 struct StoredEntry {
@@ -64,6 +69,15 @@ public:
     std::vector<StoredEntry> items();
     void clear();
     std::int64_t count();
+
+    // An explicit transaction, for changes that must land together or not at
+    // all. begin_immediate takes the file's write lock at once (waiting up to
+    // the busy time-out) and fails if it cannot; the writes after it return
+    // before they are committed, and only commit makes them last. rollback
+    // drops them; it does nothing when no transaction is open.
+    void begin_immediate();
+    void commit();
+    void rollback();
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #include "store/settings.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -91,12 +92,74 @@ bool first_run_if_needed(const std::string& exe_dir, const Logger& logger) {
     return true;
 }
 
-void reset_stores(const std::string& exe_dir, const Logger& logger) {
-    KeyValueStore tasks(task_store_path(exe_dir), logger);
-    KeyValueStore settings(settings_store_path(exe_dir), logger);
-    tasks.clear();
-    settings.clear();
-    write_defaults(settings);
+namespace {
+
+// Ends an open transaction after a failure; a failing rollback is logged and
+// changes nothing of what the user is told (SQLite drops an uncommitted
+// transaction when the handle closes anyway).
+void roll_back(KeyValueStore& store, const Logger& logger) {
+    try {
+        store.rollback();
+    } catch (const std::exception& e) {
+        TLOG_ERROR(logger, "reset: rollback of '{}' failed: {}", store.path(), e.what());
+    }
+}
+
+}  // namespace
+
+void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
+    const auto nothing_changed = [](const char* what, const std::exception& e) {
+        return ResetError(std::string("未做任何更改：") + what + "（" + store_failure_reason(e) + "）");
+    };
+    std::optional<KeyValueStore> tasks, settings;
+    try {
+        tasks.emplace(task_store_path(exe_dir), logger, busy_timeout);
+    } catch (const std::exception& e) {
+        throw nothing_changed("无法打开日程文件 my_db.sqlite", e);
+    }
+    try {
+        settings.emplace(settings_store_path(exe_dir), logger, busy_timeout);
+    } catch (const std::exception& e) {
+        throw nothing_changed("无法打开设置文件 my_setting.sqlite", e);
+    }
+    // Both write locks first: a store that cannot be written is found out
+    // before either changes.
+    try {
+        tasks->begin_immediate();
+    } catch (const std::exception& e) {
+        throw nothing_changed("日程文件 my_db.sqlite 无法写入", e);
+    }
+    try {
+        settings->begin_immediate();
+    } catch (const std::exception& e) {
+        roll_back(*tasks, logger);
+        throw nothing_changed("设置文件 my_setting.sqlite 无法写入", e);
+    }
+    try {
+        tasks->clear();
+        settings->clear();
+        write_defaults(*settings);
+    } catch (const std::exception& e) {
+        roll_back(*settings, logger);
+        roll_back(*tasks, logger);
+        throw nothing_changed("写入失败", e);
+    }
+    // The settings go first: should the second commit fail, the schedules are
+    // still there, which is the harmless half.
+    try {
+        settings->commit();
+    } catch (const std::exception& e) {
+        roll_back(*settings, logger);
+        roll_back(*tasks, logger);
+        throw nothing_changed("设置文件 my_setting.sqlite 无法写入", e);
+    }
+    try {
+        tasks->commit();
+    } catch (const std::exception& e) {
+        roll_back(*tasks, logger);
+        throw ResetError(std::string("设置已恢复默认，但日程未删除：日程文件 my_db.sqlite 无法写入（") +
+                         store_failure_reason(e) + "）。软件没有关闭。");
+    }
 }
 
 namespace {

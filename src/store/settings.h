@@ -3,7 +3,9 @@
 // one-element lists, the first-run rule, the restore of defaults and the
 // start-up record of all settings.
 
+#include <chrono>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,9 +62,19 @@ std::string settings_store_path(const std::string& exe_dir);
 // defaults through a short-lived handle. Returns whether it was a first run.
 bool first_run_if_needed(const std::string& exe_dir, const Logger& logger);
 
+// A restore of defaults that failed. The message is for the user: it says
+// what was changed and what was not.
+class ResetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Restore defaults: empties both stores (short-lived handles) and writes the
-// defaults.
-void reset_stores(const std::string& exe_dir, const Logger& logger);
+// defaults. Both write locks are taken before anything changes and both stores
+// change in one transaction each, so a store that cannot be written leaves
+// both as they were. Throws ResetError.
+void reset_stores(const std::string& exe_dir, const Logger& logger,
+                  std::chrono::milliseconds busy_timeout = KeyValueStore::kBusyTimeout);
 
 // "[('tile_theme_name', ['Acrylic']), ('tile_geometry', [(300, 84, 20, 20)]), ...]"
 std::string settings_record(KeyValueStore& settings);

@@ -1,6 +1,5 @@
 #include "window/custom_window.h"
 
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -11,12 +10,12 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
-#include <mutex>
 #include <stdexcept>
 
 #include "common/icon_file.h"
 #include "common/program_dir.h"
 #include "store/settings.h"
+#include "window/accessible_role.h"
 #include "window/snap.h"
 #include "window/work_area.h"
 
@@ -30,24 +29,9 @@ void apply_geometry(QWidget* window, double width, double height, double x, doub
     window->setGeometry(to_int(x), to_int(y), to_int(width), to_int(height));
 }
 
-namespace {
-
-// Screen readers learn what a window is from its role: a frame, unless the
-// window names another one (a dialog, an alert) in its "accessibleRole"
-// property. Asked only while an assistive client is listening.
-QAccessibleInterface* window_accessible(const QString&, QObject* object) {
-    auto* window = qobject_cast<CustomWindow*>(object);
-    if (!window) return nullptr;
-    const QVariant role = window->property("accessibleRole");
-    return new QAccessibleWidget(window,
-                                 role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Window);
-}
-
-}  // namespace
-
 CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
-    static std::once_flag accessible_roles;
-    std::call_once(accessible_roles, [] { QAccessible::installFactory(window_accessible); });
+    // A frame to screen readers, unless the window says it is something else.
+    set_accessible_role(this, QAccessible::Window);
     const int overrideredirect = options.overrideredirect.value_or(0);
     width_ = options.width.value_or(300);
     height_ = options.height.value_or(300);

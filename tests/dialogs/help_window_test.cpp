@@ -7,15 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
+#include "app/theme_style.h"
 #include "common/program_dir.h"
 #include "dialogs/help_text.h"
 #include "dialogs/html_text_view.h"
@@ -84,21 +88,22 @@ TEST_F(HelpViewer, ShowsTheHelpFileReadOnly) {
     w->close();
 }
 
-TEST_F(HelpViewer, AMissingFileLeavesBothEmptyAndChooseFileStillWorks) {
+TEST_F(HelpViewer, AMissingFileSaysSoAndChooseFileStillWorks) {
     const QString missing = QString::fromStdString(dir_.file("introduction.md"));
     QPointer<HelpWindow> w = open(missing);
     testing::internal::CaptureStderr();
     load_on_thread(w, missing);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
-    EXPECT_EQ(w->filename->text(), "");
-    EXPECT_EQ(w->HtmlView->toPlainText(), "");
+    EXPECT_EQ(w->filename->text(), missing);
+    EXPECT_TRUE(w->HtmlView->toPlainText().startsWith(QStringLiteral("无法显示")))
+        << w->HtmlView->toPlainText().toStdString();
 
     // Cancelling the file dialog changes nothing; a chosen file shows normally.
     QString answer;
     w->choose_file = [&](QWidget*) { return answer; };
     w->open_file();
-    EXPECT_EQ(w->filename->text(), "");
+    EXPECT_EQ(w->filename->text(), missing);
     answer = write("other.md", "Another *document*.\n");
     w->open_file();
     EXPECT_EQ(w->filename->text(), answer);
@@ -117,26 +122,99 @@ TEST_F(HelpViewer, AnotherDocumentReplacesTheWholeView) {
     w->close();
 }
 
-TEST_F(HelpViewer, AFileThatIsNotUtf8KeepsTheViewAndShowsItsPath) {
+TEST_F(HelpViewer, FilesThatCannotBeShownGiveAMessageInPlaceOfTheDocument) {
     const QString good = write("good.md", "good text\n");
-    const QString bad = write("bad.md", "caf\xE9 au lait\n");  // Latin-1
+    const auto utf16 = [](const char* text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t u : QString::fromUtf8(text).toStdU16String()) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return bytes;
+    };
+    const std::string big = dir_.file("big.md");
+    std::filesystem::resize_file(write("big.md", "").toStdString(), kMaxHelpFileBytes + 1);
+    struct Case {
+        const char* what;
+        QString path;
+        QString shows;  // the view's text: the document, or the start of the message
+        bool refused;
+    };
+    const Case cases[] = {
+        {"GBK", write("gbk.md", "\xCA\xB9\xD3\xC3\xCB\xB5\xC3\xF7\n"), "UTF-8", true},
+        {"Latin-1", write("latin.md", "caf\xE9 au lait\n"), "UTF-8", true},
+        {"UTF-16 with its mark, little end first", write("le.md", utf16("使用 *说明*\n", true)), "使用 说明", false},
+        {"UTF-16 with its mark, big end first", write("be.md", utf16("使用 *说明*\n", false)), "使用 说明", false},
+        {"UTF-16 cut in a pair", write("cut.md", utf16("a", true) + "\x3D\xD8"), "UTF-16", true},
+        {"UTF-8 with its mark", write("bom.md", "\xEF\xBB\xBF使用说明\n"), "使用说明", false},
+        {"0 bytes: an empty document", write("empty.md", ""), "", false},
+        {"a folder", QString::fromStdString(dir_.str()), "文件夹", true},
+        {"larger than the limit", QString::fromStdString(big), "文件太大", true},
+        {"missing", QString::fromStdString(dir_.file("missing.md")), "无法打开", true},
+    };
     QPointer<HelpWindow> w = open(good);
-    ASSERT_TRUE(wait_until([&] { return w->HtmlView->toPlainText().contains("good text"); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool on_thread : {true, false}) {
+            SCOPED_TRACE(on_thread ? "initial load" : "选择文件");
+            load_on_thread(w, good);
+            ASSERT_EQ(w->HtmlView->toPlainText().trimmed(), "good text");
+            testing::internal::CaptureStderr();
+            if (on_thread) {
+                load_on_thread(w, c.path);
+            } else {
+                w->choose_file = [&](QWidget*) { return c.path; };
+                w->open_file();
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(w->filename->text(), c.path);
+            const QString shown = w->HtmlView->toPlainText().trimmed();
+            if (c.refused) {
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("无法显示 ") + c.path)) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(c.shows)) << shown.toStdString();
+                EXPECT_FALSE(err.empty());  // logged too
+            } else {
+                EXPECT_EQ(shown, c.shows);
+            }
+        }
+    }
+    w->close();
+}
 
-    testing::internal::CaptureStderr();
-    load_on_thread(w, bad);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("not UTF-8"), std::string::npos) << err;
-    EXPECT_EQ(w->filename->text(), bad);  // shown before the read
-    EXPECT_EQ(w->HtmlView->toPlainText().trimmed(), "good text");
+TEST_F(HelpViewer, ThePageFollowsTheThemeReadablyInEveryTheme) {
+    ThemeStyle style;
+    QPointer<HelpWindow> w = open(write("introduction.md", "# 标题\n\n正文文字，[链接](https://example.org/)。\n"));
+    ASSERT_TRUE(wait_until([&] { return w->HtmlView->toPlainText().contains(QStringLiteral("正文")); }));
+    // The window stays open while the theme changes under it, as in the program.
+    for (const QString& name : ThemeStyle::theme_names()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(style.theme_use(name));
+        QTest::qWait(0);
+        HtmlTextView* v = w->HtmlView;
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        EXPECT_EQ(v->palette().color(QPalette::Base), base);
+        EXPECT_EQ(v->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+        EXPECT_GE(contrast_ratio(v->palette().color(QPalette::Text), base), 4.5);
 
-    // The same through "选择文件" on the GUI thread.
-    w->choose_file = [&](QWidget*) { return bad; };
-    testing::internal::CaptureStderr();
-    w->open_file();
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("not UTF-8"), std::string::npos) << err;
-    EXPECT_EQ(w->HtmlView->toPlainText().trimmed(), "good text");
+        // As drawn: the page is the theme's, and its text stands out from it.
+        const QImage shot = v->viewport()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), base);
+        double strongest = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                strongest = std::max(strongest, contrast_ratio(shot.pixel(x, y), base));
+        EXPECT_GE(strongest, 4.5);
+
+        // The link as the document holds it.
+        std::optional<QColor> link;
+        for (QTextBlock b = v->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor()) link = it.fragment().charFormat().foreground().color();
+        ASSERT_TRUE(link.has_value());
+        EXPECT_GE(contrast_ratio(*link, base), 4.5)
+            << link->name().toStdString() << " on " << base.name().toStdString();
+    }
     w->close();
 }
 

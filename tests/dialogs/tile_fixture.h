@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ class TileFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         set_program_dir(dir.str());
-        settings = std::make_unique<KeyValueStore>(settings_store_path(dir.str()), logger);
+        // A store another program holds fails after the busy time-out: kept
+        // short, so that the failure tests do not wait seconds each.
+        settings = std::make_unique<KeyValueStore>(settings_store_path(dir.str()), logger, kBusy);
         write_defaults(*settings);
-        db = std::make_unique<KeyValueStore>(task_store_path(dir.str()), logger);
+        db = std::make_unique<KeyValueStore>(task_store_path(dir.str()), logger, kBusy);
     }
     void TearDown() override {
         std::vector<QPointer<QWidget>> windows;
@@ -61,6 +64,7 @@ protected:
         return out;
     }
 
+    static constexpr std::chrono::milliseconds kBusy{300};
     TempDir dir;
     Logger logger = make_file_logger("");
     std::unique_ptr<KeyValueStore> settings;

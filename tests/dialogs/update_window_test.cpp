@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -389,10 +392,52 @@ TEST_F(UpdateDialog, ShowsTheServersVersionAsPlainText) {
     server_->serve(R"({"version": ")" + version + R"(", "url": "https://example.org/a"})" + "\n");
     QPointer<UpdateWindow> w = open(server_->host());
     wait_for_result(w);
-    EXPECT_EQ(w->label->text(), QStringLiteral("发现新版本：Tessly V") + QString::fromStdString(version));
+    // Shown as far as it fits (the file name of the image may not).
+    EXPECT_TRUE(w->label->text().startsWith(QStringLiteral("发现新版本：Tessly V<b>9.9</b>")))
+        << w->label->text().toStdString();
     EXPECT_EQ(w->label->textFormat(), Qt::PlainText);
     w->close();
     ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
+}
+
+TEST_F(UpdateDialog, AHugeVersionIsElidedAndTheResultIsReadFirst) {
+    const std::string version(500'000, '9');
+    server_->serve(R"({"version": ")" + version + R"(", "url": "https://example.org/a"})" + "\n");
+    QPointer<UpdateWindow> w = open(server_->host());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("检查更新"));
+    QApplication::setActiveWindow(w);
+    wait_for_result(w);
+    QTest::qWait(0);
+    const int screen_width = w->screen()->availableGeometry().width();
+    EXPECT_LE(w->width(), screen_width);
+    EXPECT_LE(w->frameGeometry().width(), screen_width + 2 * 8);
+    const QString shown = w->label->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("发现新版本：Tessly V999"))) << shown.left(80).toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.right(20).toStdString();
+    EXPECT_LE(w->label->fontMetrics().horizontalAdvance(shown), w->label->width());
+    for (QPushButton* b : {w->ok_button, w->cancel_button}) {
+        EXPECT_GE(b->mapTo(w, QPoint(0, 0)).x(), 0);
+        EXPECT_LE(b->mapTo(w, QPoint(b->width(), 0)).x(), w->width());
+    }
+    // The result has the focus and its text is the label's accessible name;
+    // Return presses "更新", Esc closes.
+    EXPECT_EQ(QApplication::focusWidget(), w->label);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->label)->text(QAccessible::Name), shown);
+    QTest::keyClick(w->label, Qt::Key_Escape);
+    ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
+    EXPECT_TRUE(opened_.empty());
+
+    server_->serve(R"({"version": "1.3", "url": "https://example.org/a"})"
+                   "\n");
+    w = open(server_->host());
+    QApplication::setActiveWindow(w);
+    wait_for_result(w);
+    QTest::qWait(0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
+    EXPECT_EQ(opened_, std::vector<std::string>{"https://example.org/a"});
 }
 
 TEST_F(UpdateDialog, ClosedWhileCheckingDropsTheResult) {

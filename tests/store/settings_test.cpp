@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/log.h"
+#include "support/sqlite_lock.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -90,6 +91,53 @@ TEST_F(SettingsTest, ResetEmptiesTasksAndRestoresDefaultsInOrder) {
     EXPECT_EQ(tasks.count(), 0);
     EXPECT_EQ(settings.keys(), kDefaultOrder);
     EXPECT_EQ(settings_record(settings), kDefaultRecord);
+}
+
+TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
+    // Another program holds one of the files. Whatever it holds, the stores
+    // end up either as they were or with only the settings reset, and the
+    // error says which.
+    struct Case {
+        const char* what;
+        const char* file;
+        SqliteHold::Kind kind;
+        bool settings_reset;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"schedules locked", kTaskStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
+        {"settings locked", kSettingsStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
+        {"settings being read", kSettingsStoreFile, SqliteHold::shared, false, "未做任何更改"},
+        {"schedules being read", kTaskStoreFile, SqliteHold::shared, true, "设置已恢复默认，但日程未删除"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        KeyValueStore tasks(task_store_path(case_dir.str()), logger);
+        KeyValueStore settings(settings_store_path(case_dir.str()), logger);
+        write_defaults(settings);
+        write_setting(settings, key::theme_name, std::string("graphite"));
+        tasks.set("a", Value{std::string("a")});
+        tasks.set("b", Value{std::string("b")});
+        {
+            SqliteHold hold(case_dir.file(c.file), c.kind);
+            try {
+                reset_stores(case_dir.str(), logger, std::chrono::milliseconds(100));
+                ADD_FAILURE() << "the reset went through";
+            } catch (const ResetError& e) {
+                // It says what was done and which file stood in the way.
+                EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+                EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(tasks.keys(), (Keys{"a", "b"}));
+        EXPECT_EQ(read_text(settings, key::theme_name, logger), c.settings_reset ? "sandstone" : "graphite");
+        EXPECT_EQ(settings.count(), 15);
+        // Released, the same reset goes through.
+        reset_stores(case_dir.str(), logger, std::chrono::milliseconds(100));
+        EXPECT_EQ(tasks.count(), 0);
+        EXPECT_EQ(settings_record(settings), kDefaultRecord);
+    }
 }
 
 TEST_F(SettingsTest, TypedReadsAndWrites) {

@@ -1,0 +1,14 @@
+#pragma once
+// What a window is, for screen readers. Qt reports every plain QWidget
+// window as a client area ("filler"); a widget given a role here is reported
+// with that role instead (a dialog, an alert, the main frame). The role is a
+// property read by an accessibility factory, so setting it costs nothing
+// while no screen reader runs.
+
+#include <QAccessible>
+
+class QWidget;
+
+// Must be called before the widget's accessible interface is first made
+// (in its constructor, say).
+void set_accessible_role(QWidget* widget, QAccessible::Role role);

@@ -1,0 +1,306 @@
+// The dialogs for keyboard and screen-reader users: names and roles, the
+// keys, the date field's refusal, and what each dialog says when the store
+// refuses its action.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <functional>
+#include <stdexcept>
+#include <tuple>
+
+#include "app/theme_style.h"
+#include "dialogs/ask_window.h"
+#include "dialogs/date_entry.h"
+#include "dialogs/help_window.h"
+#include "dialogs/html_text_view.h"
+#include "dialogs/new_task_window.h"
+#include "dialogs/tile_fixture.h"
+#include "dialogs/wait.h"
+#include "support/sqlite_lock.h"
+
+namespace {
+
+class DialogAccess : public TileFixture {
+protected:
+    NewTaskWindow* create() {
+        WindowOptions o;
+        o.title = QStringLiteral("新建日程");
+        o.height = 180;
+        return new NewTaskWindow(tile, o, std::nullopt, now);
+    }
+    NewTaskWindow* edit(const TaskRecord& record) {
+        WindowOptions o;
+        o.title = QStringLiteral("修改日程");
+        o.height = 180;
+        return new NewTaskWindow(tile, o, record, now);
+    }
+    AskDelWindow* ask_del() {
+        WindowOptions o;
+        o.title = QStringLiteral("删除全部");
+        o.height = 150;
+        return new AskDelWindow(tile, o);
+    }
+    AskResetWindow* ask_reset(
+        std::function<void()> reset, std::function<void()> exit = [] {}) {
+        WindowOptions o;
+        o.title = QStringLiteral("恢复默认");
+        o.height = 150;
+        return new AskResetWindow(nullptr, std::move(reset), std::move(exit), o);
+    }
+    HelpWindow* help() {
+        WindowOptions o;
+        o.title = QStringLiteral("使用说明");
+        o.width = 1000;
+        o.height = 600;
+        return new HelpWindow(QString::fromStdString(dir.file("missing.md")), o);
+    }
+    // Brings the window to the front, as the window manager does when it opens.
+    static void activate(QWidget* w) {
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == w; }));
+    }
+    static QString name_of(QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); }
+};
+
+TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
+    make_tile();
+    const TaskRecord a = store("甲", "2022-06-10", "aaaaa");
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> open;
+        QAccessible::Role role;
+        QString description;
+    };
+    const Case cases[] = {
+        {"editor, create", [&] { return create(); }, QAccessible::Dialog, ""},
+        {"editor, edit", [&] { return edit(a); }, QAccessible::Dialog, ""},
+        {"delete all", [&] { return ask_del(); }, QAccessible::AlertMessage, "是否要删除全部?"},
+        {"restore defaults", [&] { return ask_reset({}); }, QAccessible::AlertMessage,
+         "是否要恢复默认（自动关闭软件）?"},
+        {"help", [&] { return help(); }, QAccessible::Dialog, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* w = c.open();
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), c.role);
+        EXPECT_EQ(window->text(QAccessible::Name), w->windowTitle());
+        EXPECT_EQ(window->text(QAccessible::Description), c.description);
+        int controls = 0;
+        for (QWidget* child : w->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(w)) continue;
+            if (!qobject_cast<QLineEdit*>(child) && !qobject_cast<QAbstractButton*>(child) &&
+                !qobject_cast<QTextEdit*>(child))
+                continue;
+            ++controls;
+            EXPECT_FALSE(name_of(child).trimmed().isEmpty()) << child->metaObject()->className();
+        }
+        EXPECT_GE(controls, 2);
+        delete w;
+    }
+}
+
+TEST_F(DialogAccess, KeysAndTheFirstFocus) {
+    make_tile();
+    store("甲", "2022-06-10", "aaaaa");
+    tile->tasks->refresh_tasks();
+    int resets = 0;
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::function<QWidget*(QWidget*)> first_focus;
+        Qt::Key key;
+        std::function<bool()> done;  // what the key brought about, besides closing
+    };
+    const auto editor_focus = [](QWidget* w) { return static_cast<NewTaskWindow*>(w)->task_name_entry; };
+    const auto cancel_focus = [](QWidget* w) { return static_cast<AskWindow*>(w)->cancel_button; };
+    const Case cases[] = {
+        {"editor, Esc", [&] { return create(); }, editor_focus, Qt::Key_Escape, [&] { return keys().size() == 1; }},
+        {"editor, Return in the name field confirms", [&] { return create(); }, editor_focus, Qt::Key_Return,
+         [&] { return keys().size() == 2 && drawn_names().size() == 2; }},
+        {"delete all, Esc", [&] { return ask_del(); }, cancel_focus, Qt::Key_Escape,
+         [&] { return keys().size() == 2; }},
+        {"delete all, Return on 取消", [&] { return ask_del(); }, cancel_focus, Qt::Key_Return,
+         [&] { return keys().size() == 2; }},
+        {"restore defaults, Return on 取消", [&] { return ask_reset([&] { ++resets; }); }, cancel_focus, Qt::Key_Return,
+         [&] { return resets == 0; }},
+        {"restore defaults, Esc", [&] { return ask_reset([&] { ++resets; }); }, cancel_focus, Qt::Key_Escape,
+         [&] { return resets == 0; }},
+        {"help, Esc", [&] { return help(); }, nullptr, Qt::Key_Escape, [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QWidget> w = c.open();
+        activate(w);
+        if (c.first_focus) {
+            EXPECT_EQ(QApplication::focusWidget(), c.first_focus(w));
+        }
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+        QTest::keyClick(target, c.key);
+        ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
+        EXPECT_TRUE(c.done());
+    }
+
+    // Return on a focused button clicks it: "确认" of delete-all, reached by Tab.
+    QPointer<AskDelWindow> d = ask_del();
+    activate(d);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), d->ok_button);
+    QTest::keyClick(d->ok_button, Qt::Key_Return);
+    ASSERT_TRUE(wait_until([&] { return d.isNull(); }));
+    EXPECT_TRUE(keys().empty());
+}
+
+TEST_F(DialogAccess, TheCalendarOpensFromTheKeyboardAndARefusalClearsWhenTheDateIsValid) {
+    make_tile();
+    QPointer<NewTaskWindow> w = create();
+    activate(w);
+    DateEntry* d = w->date_entry;
+    EXPECT_TRUE(d->button->focusPolicy() & Qt::TabFocus);
+    for (auto [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+        d->entry->setFocus();
+        QTest::keyClick(d->entry, key, mods);
+        EXPECT_TRUE(d->calendar->isVisible());
+        d->calendar->hide();
+    }
+
+    const auto refused = [&] {
+        return d->entry->property("invalid").toBool() && !d->entry->styleSheet().isEmpty() &&
+               !d->entry->toolTip().isEmpty() &&
+               !QAccessible::queryAccessibleInterface(d->entry)->text(QAccessible::Description).isEmpty();
+    };
+    const auto clear = [&] {
+        return !d->entry->property("invalid").toBool() && d->entry->styleSheet().isEmpty() &&
+               d->entry->toolTip().isEmpty() && d->entry->accessibleDescription().isEmpty();
+    };
+    // Picked from the calendar, typed, or set whole: each valid date clears it.
+    for (const char* how : {"picked", "typed"}) {
+        SCOPED_TRACE(how);
+        d->set_text(QStringLiteral("2022-2-30"));
+        EXPECT_THROW(w->ok(), BadDateError);
+        EXPECT_TRUE(refused());
+        if (std::string(how) == "picked") {
+            d->pick(QDate(2022, 6, 20));
+        } else {
+            d->entry->clear();
+            QTest::keyClicks(d->entry, "2022-6-");
+            EXPECT_TRUE(refused());  // no date yet
+            QTest::keyClicks(d->entry, "21");
+        }
+        EXPECT_TRUE(clear());
+    }
+    delete w.data();
+}
+
+TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
+    store("甲", "2022-06-10", "aaaaa");
+    store("乙", "2022-06-11", "bbbbb");
+    make_tile();
+    const std::vector<std::string> before = keys();
+    const std::string settings_before = settings_record(*settings);
+    bool exited = false;
+    struct Case {
+        const char* what;
+        const char* held;  // the file another program holds
+        std::function<QWidget*()> open;
+        std::function<QPushButton*(QWidget*)> confirm;
+        std::function<QLabel*(QWidget*)> error;
+        const char* says;
+    };
+    const auto ask_ok = [](QWidget* w) { return static_cast<AskWindow*>(w)->ok_button; };
+    const auto ask_error = [](QWidget* w) { return static_cast<AskWindow*>(w)->error_label; };
+    const auto editor_ok = [](QWidget* w) { return static_cast<NewTaskWindow*>(w)->ok_button; };
+    const auto editor_error = [](QWidget* w) { return static_cast<NewTaskWindow*>(w)->error_label; };
+    const auto reset = [&] { reset_stores(dir.str(), logger, kBusy); };
+    const Case cases[] = {
+        {"delete all", kTaskStoreFile, [&] { return ask_del(); }, ask_ok, ask_error, "删除失败"},
+        {"restore defaults, schedules held", kTaskStoreFile, [&] { return ask_reset(reset, [&] { exited = true; }); },
+         ask_ok, ask_error, "未做任何更改"},
+        {"restore defaults, settings held", kSettingsStoreFile,
+         [&] { return ask_reset(reset, [&] { exited = true; }); }, ask_ok, ask_error, "未做任何更改"},
+        {"new schedule", kTaskStoreFile, [&] { return create(); }, editor_ok, editor_error, "确认失败"},
+        {"edit", kTaskStoreFile, [&] { return edit(stored("甲")); }, editor_ok, editor_error, "确认失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QWidget> w = c.open();
+        {
+            SqliteHold hold(dir.file(c.held), SqliteHold::exclusive);
+            QTest::mouseClick(c.confirm(w), Qt::LeftButton);
+        }
+        QTest::qWait(0);
+        ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(w->isVisible());
+        QLabel* error = c.error(w);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_TRUE(error->text().contains(QString::fromUtf8(c.says))) << error->text().toStdString();
+        // In words the user can act on; the store's own report goes to the log.
+        EXPECT_TRUE(error->text().contains(QStringLiteral("文件被其他程序占用"))) << error->text().toStdString();
+        EXPECT_FALSE(error->text().contains(QStringLiteral("KeyValueStore"))) << error->text().toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(error)->text(QAccessible::Name), error->text());
+        EXPECT_EQ(keys(), before);
+        EXPECT_EQ(settings_record(*settings), settings_before);
+        EXPECT_EQ(drawn_names(), (std::vector<std::string>{"甲", "乙"}));
+        EXPECT_FALSE(exited);
+        delete w.data();
+    }
+}
+
+TEST_F(DialogAccess, TheMessagesAreReadableInEveryTheme) {
+    make_tile();
+    ThemeStyle style;
+    for (const QString& name : ThemeStyle::theme_names()) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(style.theme_use(name));
+        AskWindow* ask = ask_reset([] { throw std::runtime_error("disk full"); });
+        NewTaskWindow* editor = create();
+        editor->date_entry->set_text(QStringLiteral("2022-2-30"));
+        for (auto [window, button, label] :
+             {std::tuple<QWidget*, QPushButton*, QLabel*>{ask, ask->ok_button, ask->error_label},
+              {editor, editor->ok_button, editor->error_label}}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(label->isVisible());
+            // As drawn: the strongest pixel of the text against the label's
+            // background reaches 4.5:1.
+            const QImage shot = label->grab().toImage();
+            const QColor background = label->palette().color(label->backgroundRole());
+            double strongest = 1;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    strongest = std::max(strongest, contrast_ratio(shot.pixel(x, y), background));
+            EXPECT_GE(strongest, 4.5) << label->text().toStdString();
+            EXPECT_GE(contrast_ratio(label->palette().color(QPalette::WindowText), background), 4.5);
+            delete window;
+        }
+    }
+}
+
+TEST_F(DialogAccess, AnEditorWhoseScheduleWentAwayOffersToSaveItAsNew) {
+    const TaskRecord a = store("甲", "2022-06-10", "aaaaa");
+    make_tile();
+    QPointer<NewTaskWindow> w = edit(a);
+    w->task_name_entry->setText(QStringLiteral("甲改"));
+    w->date_entry->set_text(QStringLiteral("2022-07-01"));
+    db->remove("甲");  // "删除全部" meanwhile
+    QTest::mouseClick(w->ok_button, Qt::LeftButton);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->error_label->text(), QStringLiteral("该日程已被删除"));
+    EXPECT_TRUE(w->save_new_button->isVisible());
+    EXPECT_EQ(w->task_name_entry->text(), QStringLiteral("甲改"));
+    EXPECT_TRUE(keys().empty());
+    QTest::mouseClick(w->save_new_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
+    EXPECT_EQ(keys(), std::vector<std::string>{"甲改"});
+    EXPECT_EQ(stored("甲改").date, "2022-07-01");
+    EXPECT_EQ(drawn_names(), std::vector<std::string>{"甲改"});
+}
+
+}  // namespace
