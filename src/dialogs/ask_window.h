@@ -2,11 +2,13 @@
 // The yes-or-no dialogs: a question above "确认" and "取消". AskDelWindow
 // deletes every schedule, AskResetWindow restores the default settings and
 // ends the program, AskOverwriteWindow lets the task editor replace another
-// schedule of the same name. Cancel, or the title-bar close button, changes
+// schedule of the same name, AskDelOneWindow deletes one schedule (the Delete
+// key on a card). Cancel, or the title-bar close button, changes
 // nothing.
 
 #include <QPointer>
 #include <functional>
+#include <string>
 
 #include "window/custom_window.h"
 
@@ -67,4 +69,18 @@ public:
 
 private:
     std::function<void()> overwrite_;
+};
+
+class AskDelOneWindow : public AskWindow {
+    Q_OBJECT
+public:
+    // Opens with the focus on "取消": a stray key deletes nothing.
+    AskDelOneWindow(Tile* pre_window, const std::string& name, const WindowOptions& options);
+    // del_one, refresh_tasks, close. Fails (the dialog stays) when the
+    // schedule is no longer stored.
+    void ok() override;
+
+private:
+    QPointer<Tile> tile_;
+    std::string name_;
 };
