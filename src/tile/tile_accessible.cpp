@@ -31,7 +31,7 @@ public:
     QString text(QAccessible::Text t) const override {
         const auto c = card();
         if (!c || t != QAccessible::Name) return {};
-        return c->texts.join(QStringLiteral(", "));
+        return c->name();
     }
     void setText(QAccessible::Text, const QString&) override {}
 

@@ -37,9 +37,7 @@ void TileCanvas::items_changed() {
         this,
         [this] {
             change_pending_ = false;
-            QAccessibleEvent event(this, QAccessible::ObjectReorder);
-            QAccessible::updateAccessibility(&event);
-            announce_current();
+            announce_cards();
         },
         Qt::QueuedConnection);
 }
@@ -88,6 +86,24 @@ void TileCanvas::run_double_click(const std::string& tag) {
     // Copied: the handler may redraw, which clears the bindings.
     const auto handler = it->second;
     handler();
+}
+
+void TileCanvas::announce_cards() {
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+    // Items are known by their place: a place whose card now reads otherwise
+    // has a new name, a place beyond the last list is a new item. (Linux
+    // clients also need these: they cannot read the reorder notice of Qt 6.4.)
+    QStringList names;
+    for (const CanvasCard& card : cards()) names << card.name();
+    for (int i = 0; i < names.size(); ++i) {
+        if (i < announced_.size() && announced_[i] == names[i]) continue;
+        QAccessibleEvent event(this, i < announced_.size() ? QAccessible::NameChanged : QAccessible::ObjectCreated);
+        event.setChild(i);
+        QAccessible::updateAccessibility(&event);
+    }
+    announced_ = names;
+    announce_current();
 }
 
 void TileCanvas::announce_current() {

@@ -42,6 +42,8 @@ struct CanvasCard {
     QRectF rect;            // the shape's bounds, canvas coordinates
     QStringList texts;      // name, date, count: in drawing order
     std::size_t shape = 0;  // the shape's index among the items
+    // What a screen reader says: "期末考试, 2027-01-15, 30天".
+    QString name() const { return texts.join(QStringLiteral(", ")); }
 };
 
 class TileCanvas : public QWidget {
@@ -91,7 +93,8 @@ protected:
 private:
     // The items changed: tells a listening screen reader, once per redraw.
     void items_changed();
-    // The current card got the focus (screen reader).
+    // The cards after a redraw, then the current card (screen reader).
+    void announce_cards();
     void announce_current();
     void run_double_click(const std::string& tag);
 
@@ -99,6 +102,7 @@ private:
     int current_ = 0;
     std::string current_tag_;
     bool change_pending_ = false;
+    QStringList announced_;  // the names last told, while a screen reader listens
     // The focus mark shows once the keys are in use, not after a click.
     bool keyboard_mode_ = false;
     std::map<std::string, std::function<void()>> double_click_;

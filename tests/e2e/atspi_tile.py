@@ -7,6 +7,9 @@
   atspi_tile.py focused   role|name|text of the focused object in the active
                           window ("-" when none)
   atspi_tile.py press N   runs the default action of the tile's item N (from 0)
+  atspi_tile.py listen    prints "ready", then for each notice that a name
+                          changed or a child came: its kind and the role of its
+                          source, one a line, until killed
 
 Exits 2 when the tile's list is not on the bus (yet).
 """
@@ -67,6 +70,15 @@ def main():
                     print(found.getRoleName() + "|" + found.name + "|" + content)
                     return 0
         print("-")
+        return 0
+    if command == "listen":
+        def heard(event):
+            print(event.type + " " + event.source.getRoleName(), flush=True)
+
+        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name",
+                                               "object:children-changed")
+        print("ready", flush=True)
+        pyatspi.Registry.start()
         return 0
     lst = tile_list()
     if lst is None:

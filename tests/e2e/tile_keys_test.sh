@@ -126,14 +126,22 @@ e2e_wait_for no_window 删除日程 || e2e_fail "Space on 取消 did not close t
 [ "$(stored_names)" = "春节 期末考试 生日" ] || e2e_fail "after 取消 the store holds: $(stored_names)"
 
 # Again, confirmed: the first card's schedule goes, and the focus is back on
-# the cards, on the one that took its place.
+# the cards, on the one that took its place. A screen reader listening hears
+# that the list changed.
 e2e_wait_for active_is "$tile" || e2e_fail "the focus did not come back to the tile"
+atspi listen >"$E2E_TMP/heard.txt" 2>&1 &
+E2E_PIDS+=($!)
+heard() { grep -qx "$1" "$E2E_TMP/heard.txt"; }
+e2e_wait_for heard ready || e2e_fail "the listener did not start: $(cat "$E2E_TMP/heard.txt")"
 xdotool key Delete
 e2e_wait_for has_window 删除日程 || e2e_fail "Delete did not ask again"
 tab_to "push button|确认|*"
 xdotool key space
 names_are() { [ "$(stored_names)" = "$1" ]; }
 e2e_wait_for names_are "春节 期末考试" || e2e_fail "after 确认 the store holds: $(stored_names)"
+# The second card moved up to the first place: that item's name changed.
+e2e_wait_for heard "object:property-change:accessible-name list item" ||
+  e2e_fail "no name-change notice from the items: $(cat "$E2E_TMP/heard.txt")"
 want_dump="*list item|期末考试, $new_date, 45天
 list item|春节, $(day 60), 60天"
 e2e_wait_for dump_is "$want_dump" || e2e_fail "the tile after the delete:
