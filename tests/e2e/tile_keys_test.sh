@@ -5,7 +5,11 @@
 # focus on the first card; Down and Return open the editor on the second; its
 # date is changed and confirmed; Esc goes back to the main window, Ctrl+T to the
 # cards, Delete asks with the focus on "取消" (Space keeps the schedule), and a
-# second Delete confirmed with "确认" removes it. The store is read after each.
+# second Delete confirmed with "确认" removes it, which a listening screen
+# reader hears of. The store is read after each step. Last, an item's default
+# action opens its editor. (The main window is activated once with xdotool
+# windowactivate, as a user would click it; the dialogs are walked with Tab
+# and Space, which work whatever their own Return and focus rules.)
 . "$(dirname "$0")/lib.sh"
 for tool in dbus-run-session xdotool /usr/bin/python3; do
   command -v "$tool" >/dev/null || e2e_fail "$tool is not installed (scripts/install-deps.sh)"
