@@ -60,6 +60,10 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     // while the main window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     install_task_editor_opener();
+    // The keyboard's way to the tile's cards (a tool window is in no window list).
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this, [this] {
+        if (tile) tile->focus_cards();
+    });
 
     // Layout: a notebook filling the window, inside a 10-pixel margin.
     // Scrolled only where the screen is too small for the window (a large

@@ -156,3 +156,20 @@ void AskOverwriteWindow::ok() {
     close();
     if (overwrite) overwrite();
 }
+
+AskDelOneWindow::AskDelOneWindow(Tile* pre_window, const std::string& name, const WindowOptions& options)
+    : AskWindow(QStringLiteral("是否要删除日程“%1”?").arg(QString::fromStdString(name)), options),
+      tile_(pre_window),
+      name_(name) {
+    this->pre_window = pre_window;
+    cancel_button->setFocus(Qt::OtherFocusReason);
+    show();
+}
+
+void AskDelOneWindow::ok() {
+    if (!tile_) throw std::runtime_error("the tile is gone");
+    Tasks& tasks = *tile_->tasks;
+    tasks.del_one(name_);
+    tasks.refresh_tasks();
+    close();
+}

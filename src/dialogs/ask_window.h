@@ -2,14 +2,16 @@
 // The yes-or-no dialogs: a question above "确认" and "取消". AskDelWindow
 // deletes every schedule, AskResetWindow restores the default settings and
 // ends the program, AskOverwriteWindow lets the task editor replace another
-// schedule of the same name. Cancel, the title-bar close button or Esc changes
-// nothing. They open with the focus on "取消", so that a stray Return or Space
-// throws nothing away. A failed action is told in the dialog itself, which
-// stays open.
+// schedule of the same name, AskDelOneWindow deletes one schedule (the Delete
+// key on a card). Cancel, the title-bar close button or Esc changes nothing.
+// They open with the focus on "取消", so that a stray Return or Space throws
+// nothing away. A failed action is told in the dialog itself, which stays
+// open.
 
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <string>
 
 #include "window/custom_window.h"
 
@@ -87,4 +89,18 @@ public:
 
 private:
     std::function<void()> overwrite_;
+};
+
+class AskDelOneWindow : public AskWindow {
+    Q_OBJECT
+public:
+    // Opens with the focus on "取消": a stray key deletes nothing.
+    AskDelOneWindow(Tile* pre_window, const std::string& name, const WindowOptions& options);
+    // del_one, refresh_tasks, close. Fails (the dialog stays) when the
+    // schedule is no longer stored.
+    void ok() override;
+
+private:
+    QPointer<Tile> tile_;
+    std::string name_;
 };

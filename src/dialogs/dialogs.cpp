@@ -31,12 +31,32 @@ void open_update_window(CustomWindow* controller, const std::string& version, co
     new UpdateWindow(version, exe_dir_path, std::move(logger), with_owner);
 }
 
+namespace {
+
+// A dialog opened from the tile gives it the focus back when it goes, so that
+// a keyboard user goes on with the cards (the window manager might pick any
+// other window).
+void back_to_tile(QWidget* dialog, Tile* tile) {
+    QObject::connect(dialog, &QObject::destroyed, tile, [tile] {
+        if (tile->isVisible()) tile->activateWindow();
+    });
+}
+
+}  // namespace
+
 void install_task_editor_opener() {
     Tasks::set_editor_opener([](Tile* owner, const TaskRecord& record) {
         WindowOptions options;
         options.title = QStringLiteral("修改日程");
         options.height = 180;
         options.pre_window = owner;
-        open_edit_task_window(owner, options, record);
+        back_to_tile(new NewTaskWindow(owner, options, record), owner);
+    });
+    Tasks::set_delete_asker([](Tile* owner, const TaskRecord& record) {
+        WindowOptions options;
+        options.title = QStringLiteral("删除日程");
+        options.height = 150;
+        options.pre_window = owner;
+        back_to_tile(new AskDelOneWindow(owner, record.name, options), owner);
     });
 }

@@ -29,5 +29,6 @@ void open_update_window(CustomWindow* controller, const std::string& version, co
                         Logger logger, const WindowOptions& options);
 
 // Makes a double-click on a card open the editor on its record
-// (title "修改日程", height 180, the tile as previous window).
+// (title "修改日程", height 180, the tile as previous window), and Delete on a
+// card ask before deleting it ("删除日程").
 void install_task_editor_opener();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "common/log_macros.h"
@@ -19,6 +20,11 @@ namespace {
 Tasks::EditorOpener& editor_opener() {
     static Tasks::EditorOpener* opener = new Tasks::EditorOpener;
     return *opener;
+}
+
+Tasks::DeleteAsker& delete_asker() {
+    static Tasks::DeleteAsker* asker = new Tasks::DeleteAsker;
+    return *asker;
 }
 
 // A stored record this list can count and draw: six texts, a date that parses
@@ -168,7 +174,7 @@ void Tasks::del_all() {
     mydb_dict->clear();
 }
 
-void Tasks::double_click(const std::string& tag) {
+std::optional<TaskRecord> Tasks::find_by_tag(const std::string& tag) const {
     for (const StoredEntry& entry : mydb_dict->items()) {
         std::optional<TaskRecord> record;
         try {
@@ -176,9 +182,23 @@ void Tasks::double_click(const std::string& tag) {
         } catch (const DecodeError&) {
             continue;
         }
-        if (!record || record->tag != tag) continue;
+        if (record && record->tag == tag) return record;
+    }
+    return std::nullopt;
+}
+
+void Tasks::double_click(const std::string& tag) {
+    if (const auto record = find_by_tag(tag)) {
         if (const auto& opener = editor_opener()) opener(pre_window, *record);
         return;
     }
     std::cout << "no!" << tag << std::endl;
+}
+
+void Tasks::set_delete_asker(DeleteAsker asker) { delete_asker() = std::move(asker); }
+
+void Tasks::ask_delete(const std::string& tag) {
+    const auto record = find_by_tag(tag);
+    if (!record) throw std::runtime_error("no stored schedule is drawn with the tag " + tag);
+    if (const auto& asker = delete_asker()) asker(pre_window, *record);
 }

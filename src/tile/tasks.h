@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/log_fwd.h"
@@ -36,11 +37,20 @@ public:
 
     void double_click(const std::string& tag);
 
+    // Asks before deleting one schedule (set by the dialogs at start-up; the
+    // asker removes it and redraws on "确认").
+    using DeleteAsker = std::function<void(Tile* owner, const TaskRecord& record)>;
+    static void set_delete_asker(DeleteAsker asker);
+    // Delete on a card: asks about the first stored record with that tag.
+    void ask_delete(const std::string& tag);
+
     Tile* pre_window;
     KeyValueStore* mydb_dict;
     KeyValueStore* mysetting_dict;
 
 private:
+    // The first stored record with that tag, in store order.
+    std::optional<TaskRecord> find_by_tag(const std::string& tag) const;
     // Draws one card with its top edge at t.
     void add_task(const TaskRecord& record, double t, const CardGeometry& g, double radius, const std::string& mode,
                   const QFont& title_font, const QFont& time_font, const QFont& count_font);

@@ -1,5 +1,6 @@
 #include "tile/tile.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -67,6 +68,10 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     canvas->on_press = [this](QPoint p) { drag_press(p); };
     canvas->on_move = [this](QPoint p) { drag_move(p); };
     canvas->on_release = [this](QPoint p) { drag_release(p); };
+    canvas->on_delete = [this](const std::string& tag) {
+        report_failure(logger, "删除日程", [&] { tasks->ask_delete(tag); });
+    };
+    canvas->on_escape = [this] { leave_cards(); };
 
     // See-through where the tile paints its own background (set_background),
     // so that the compositor shows its blur there. Set before the native
@@ -137,6 +142,26 @@ void Tile::relay(const std::string& message) {
     else if (message == "show_all_tasks")
         tasks->show_all();
     // Anything else has been logged and is dropped.
+}
+
+void Tile::focus_cards() {
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+    canvas->setFocus(Qt::ShortcutFocusReason);
+    canvas->set_current_card(0);
+}
+
+void Tile::leave_cards() {
+    canvas->clearFocus();
+    // Found by class name: the tile knows nothing else of the main window.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->inherits("MainWindow") && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    }
 }
 
 void Tile::run_relay_now() { relay_->run_once(); }

@@ -38,6 +38,13 @@ public:
     void set_background(const QString& colour);
     void set_top(int flag);
 
+    // The keyboard's way in: activates the tile and puts the focus on its
+    // first card. Esc on the cards gives the focus back (leave_cards).
+    void focus_cards();
+    // Back to the main window when it is shown; else the cards just lose the
+    // focus.
+    void leave_cards();
+
     // Takes every waiting relay message now instead of at the relay's next
     // turn (tests).
     void run_relay_now();

@@ -1,17 +1,118 @@
 #include "tile/tile_canvas.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
-TileCanvas::TileCanvas(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+#include "tile/tile_accessible.h"
+
+namespace {
+// The focus mark: amber stands out on the dark cards and the black tile.
+const QColor kFocusMark(0xff, 0xc1, 0x07);
+}  // namespace
+
+TileCanvas::TileCanvas(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    install_tile_accessibility();
+}
 
 void TileCanvas::clear() {
     items_.clear();
     double_click_.clear();
+    items_changed();
+}
+
+void TileCanvas::items_changed() {
     update();
+    // One notice per redraw, after it: a screen reader then reads the whole
+    // list once. Nothing at all while none listens.
+    if (change_pending_ || !QAccessible::isActive()) return;
+    change_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            change_pending_ = false;
+            announce_cards();
+        },
+        Qt::QueuedConnection);
+}
+
+std::vector<CanvasCard> TileCanvas::cards() const {
+    std::vector<CanvasCard> out;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const CanvasItem& item = items_[i];
+        if (item.kind == CanvasItem::Kind::Shape) {
+            // An untagged shape is decoration, not a schedule.
+            if (!item.tag.empty()) out.push_back({item.tag, item.path.boundingRect(), {}, i});
+            continue;
+        }
+        if (!out.empty() && item.tag == out.back().tag) out.back().texts << item.text;
+    }
+    return out;
+}
+
+int TileCanvas::current_card() const {
+    const std::vector<CanvasCard> all = cards();
+    if (all.empty()) return -1;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].tag == current_tag_) return static_cast<int>(i);
+    // Its card was redrawn under a new tag (edited) or is gone: the same place.
+    return std::clamp(current_, 0, static_cast<int>(all.size()) - 1);
+}
+
+void TileCanvas::set_current_card(int index) {
+    const std::vector<CanvasCard> all = cards();
+    if (all.empty()) return;
+    current_ = std::clamp(index, 0, static_cast<int>(all.size()) - 1);
+    current_tag_ = all[current_].tag;
+    keyboard_mode_ = true;
+    update();
+    announce_current();
+}
+
+void TileCanvas::activate_card(int index) {
+    const std::vector<CanvasCard> all = cards();
+    if (index >= 0 && index < static_cast<int>(all.size())) run_double_click(all[index].tag);
+}
+
+void TileCanvas::run_double_click(const std::string& tag) {
+    const auto it = double_click_.find(tag);
+    if (it == double_click_.end()) return;
+    // Copied: the handler may redraw, which clears the bindings.
+    const auto handler = it->second;
+    handler();
+}
+
+void TileCanvas::announce_cards() {
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+    // Items are known by their place: a place whose card now reads otherwise
+    // has a new name, a place beyond the last list is a new item. (Linux
+    // clients also need these: they cannot read the reorder notice of Qt 6.4.)
+    QStringList names;
+    for (const CanvasCard& card : cards()) names << card.name();
+    for (int i = 0; i < names.size(); ++i) {
+        if (i < announced_.size() && announced_[i] == names[i]) continue;
+        QAccessibleEvent event(this, i < announced_.size() ? QAccessible::NameChanged : QAccessible::ObjectCreated);
+        event.setChild(i);
+        QAccessible::updateAccessibility(&event);
+    }
+    announced_ = names;
+    announce_current();
+}
+
+void TileCanvas::announce_current() {
+    if (!QAccessible::isActive() || !hasFocus()) return;
+    const int index = current_card();
+    if (index < 0) return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TileCanvas::add_shape(QPainterPath path, const QColor& fill, const QColor& outline, double outline_width,
@@ -24,7 +125,7 @@ void TileCanvas::add_shape(QPainterPath path, const QColor& fill, const QColor& 
     item.outline = outline;
     item.outline_width = outline_width;
     items_.push_back(std::move(item));
-    update();
+    items_changed();
 }
 
 void TileCanvas::add_text(QPointF at, TextAnchor anchor, const QString& text, const QFont& font, const QColor& color,
@@ -60,7 +161,7 @@ void TileCanvas::add_text(QPointF at, TextAnchor anchor, const QString& text, co
     }
     item.box = QRectF(top_left, QSizeF(width, height));
     items_.push_back(std::move(item));
-    update();
+    items_changed();
 }
 
 void TileCanvas::bind_double_click(const std::string& tag, std::function<void()> handler) {
@@ -105,9 +206,64 @@ void paint_items(QPainter& painter, const std::vector<CanvasItem>& items, const 
 void TileCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     paint_items(painter, items_, event->rect());
+    if (!hasFocus() || !keyboard_mode_) return;
+    const int index = current_card();
+    if (index < 0) return;
+    painter.setPen(QPen(kFocusMark, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(items_[cards()[index].shape].path);
+}
+
+void TileCanvas::keyPressEvent(QKeyEvent* event) {
+    const int index = current_card();
+    switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            set_current_card(index + (event->key() == Qt::Key_Up ? -1 : 1));
+            return;
+        case Qt::Key_Home:
+            set_current_card(0);
+            return;
+        case Qt::Key_End:
+            set_current_card(static_cast<int>(cards().size()) - 1);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            keyboard_mode_ = true;
+            activate_card(index);
+            return;
+        case Qt::Key_Delete:
+            keyboard_mode_ = true;
+            if (index >= 0 && on_delete) on_delete(cards()[index].tag);
+            return;
+        case Qt::Key_Escape:
+            if (on_escape) on_escape();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TileCanvas::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        keyboard_mode_ = true;
+    QWidget::focusInEvent(event);
+    update();
+    announce_current();
+}
+
+void TileCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TileCanvas::mousePressEvent(QMouseEvent* event) {
+    if (keyboard_mode_) {
+        keyboard_mode_ = false;
+        update();
+    }
     if (event->button() == Qt::LeftButton && on_press) on_press(event->globalPosition().toPoint());
 }
 
@@ -123,12 +279,5 @@ void TileCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // The second press of a double-click is a press as well.
     if (on_press) on_press(event->globalPosition().toPoint());
-    if (const auto tag = tag_at(event->position())) {
-        const auto it = double_click_.find(*tag);
-        if (it != double_click_.end()) {
-            // Copied: the handler may redraw, which clears the bindings.
-            const auto handler = it->second;
-            handler();
-        }
-    }
+    if (const auto tag = tag_at(event->position())) run_double_click(*tag);
 }

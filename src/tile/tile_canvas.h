@@ -1,8 +1,9 @@
 #pragma once
 // The tile's drawing surface: a list of drawn items (card shapes and anchored
 // texts, each carrying a tag) painted in order, later items on top; per-tag
-// double-click bindings hit-tested to the topmost item under the pointer; and
-// the press, motion and release of the left button handed to the tile.
+// double-click bindings hit-tested to the topmost item under the pointer; the
+// press, motion and release of the left button handed to the tile; and the
+// cards by keyboard (Up/Down, Return or F2 to edit, Delete, Esc).
 
 #include <QColor>
 #include <QFont>
@@ -35,6 +36,16 @@ struct CanvasItem {
     QRectF box;  // the text's box, placed by its anchor
 };
 
+// One card as drawn: a shape and the texts after it that carry its tag.
+struct CanvasCard {
+    std::string tag;
+    QRectF rect;            // the shape's bounds, canvas coordinates
+    QStringList texts;      // name, date, count: in drawing order
+    std::size_t shape = 0;  // the shape's index among the items
+    // What a screen reader says: "期末考试, 2027-01-15, 30天".
+    QString name() const { return texts.join(QStringLiteral(", ")); }
+};
+
 class TileCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -52,20 +63,48 @@ public:
     // The tag of the topmost item under a point of the canvas.
     std::optional<std::string> tag_at(QPointF point) const;
 
+    // The cards in drawing order, derived from the items.
+    std::vector<CanvasCard> cards() const;
+    // The card the keys act on: -1 when there is none. Kept by tag across
+    // redraws, else by place.
+    int current_card() const;
+    void set_current_card(int index);
+    // What a double-click on the card does (its editor).
+    void activate_card(int index);
+
     // Left-button press, motion with it held, and release, in screen coordinates.
     std::function<void(QPoint)> on_press;
     std::function<void(QPoint)> on_move;
     std::function<void(QPoint)> on_release;
+    // Delete on the current card (its tag), and Esc.
+    std::function<void(const std::string&)> on_delete;
+    std::function<void()> on_escape;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The items changed: tells a listening screen reader, once per redraw.
+    void items_changed();
+    // The cards after a redraw, then the current card (screen reader).
+    void announce_cards();
+    void announce_current();
+    void run_double_click(const std::string& tag);
+
     std::vector<CanvasItem> items_;
+    int current_ = 0;
+    std::string current_tag_;
+    bool change_pending_ = false;
+    QStringList announced_;  // the names last told, while a screen reader listens
+    // The focus mark shows once the keys are in use, not after a click.
+    bool keyboard_mode_ = false;
     std::map<std::string, std::function<void()>> double_click_;
 };
 

@@ -4,7 +4,8 @@
 # screen snaps it back inside, 3 px from those edges, where its stored
 # tile_geometry says it is. Once at 100 % and once on a screen scaled to 150 %,
 # where the program counts in its own (device-independent) pixels and the X
-# window is half as large again. Then on two monitors side by side.
+# window is half as large again. Then the tile's keys, and on two monitors side
+# by side.
 . "$(dirname "$0")/lib.sh"
 win_init "$@"
 win_display
@@ -61,6 +62,42 @@ for case in "${cases[@]}"; do
   kill "$WIN_PID"
   win_expect_end "$WIN_PID" "SIGTERM"
 done
+
+# By keyboard, at 100 %: Ctrl+T in the main window activates the tile; Down
+# and Return open the editor on the second card; Delete there asks, and Tab
+# from "取消" to "确认" and Space delete that card's schedule.
+echo "== keys"
+win_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96
+win_start
+win_wait_for win_logged "show_all_tasks" || win_fail "keys: the tile never drew: $(cat "$WIN_OUT")"
+win_wait_for win_has_window Tessly || win_fail "keys: no main window"
+win_wait_for win_has_window TesslyTile || win_fail "keys: no tile"
+main=$(win_window_id Tessly)
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+win_wait_for active_is "$main" || win_fail "keys: the main window is not active"
+# Under wine the X server's active window stays the main window's: that the
+# keys reach the tile shows in the amber focus mark on the left edge of the
+# current card (x 12 in the tile, cards 72 px apart), and in what they open.
+tile=$(win_window_id TesslyTile)
+read -r tx ty _ <<<"$(win_geometry "$tile")"
+mark_on() { [ "$(win_pixel $((tx + 12)) $((ty + 42 + 72 * $1)))" = "255,193,7" ]; }
+xdotool key ctrl+t
+win_wait_for mark_on 0 || win_fail "keys: no focus mark on the first card after Ctrl+T ($(win_pixel $((tx + 12)) $((ty + 42))))"
+xdotool key Down
+win_wait_for mark_on 1 || win_fail "keys: no focus mark on the second card after Down"
+xdotool key Return
+win_wait_for win_has_window 修改日程 || win_fail "keys: Return opened no editor"
+win_close_window "$(win_window_id 修改日程)"
+win_wait_for sh -c '! xdotool search --onlyvisible --name "^修改日程\$"' || win_fail "keys: the editor did not close"
+xdotool key Delete
+win_wait_for win_has_window 删除日程 || win_fail "keys: Delete did not ask"
+xdotool key Tab space
+second_gone() { ! win_store_get "$WIN_DIR/my_db.sqlite" "Project deadline" >/dev/null 2>&1; }
+win_wait_for second_gone || win_fail "keys: the second card's schedule is still stored"
+win_store_get "$WIN_DIR/my_db.sqlite" 期末考试 >/dev/null || win_fail "keys: the first card's schedule went too"
+kill "$WIN_PID"
+win_expect_end "$WIN_PID" "SIGTERM"
 
 # Two 1280x800 monitors side by side, at 100 %: one 2560x800 Xvfb screen that
 # RandR splits in two, which wine sees through Xinerama once told to leave
