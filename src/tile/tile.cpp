@@ -1,5 +1,6 @@
 #include "tile/tile.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -116,6 +117,15 @@ void Tile::keep_in_view() {
     // Moved first: should the store fail, the tile can at least be seen.
     apply_geometry(this, place.width(), place.height(), to->x, to->y);
     write_setting(*mysetting_dict, key::tile_geometry, Quad{place.width(), place.height(), to->x, to->y});
+}
+
+void Tile::closeEvent(QCloseEvent* event) {
+    if (!event->spontaneous()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    TLOG_INFO(logger, "the tile stays open: it is closed only when the program ends");
 }
 
 void Tile::relay(const std::string& message) {

@@ -70,6 +70,12 @@ public:
     // stored. Checked at start and after every redraw, on the size drawn.
     void keep_in_view();
 
+protected:
+    // Close requests from outside (Alt+F4, the window manager, WM_CLOSE) are
+    // refused: nothing could bring the tile back. The program's own close()
+    // at its end is not spontaneous and goes through.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void relay(const std::string& message);
     // The local date changed while running: counts again and redraws. False
