@@ -42,7 +42,7 @@ public:
 
 private:
     // Draws one card with its top edge at t.
-    void add_task(const TaskRecord& record, double t, const CardGeometry& g, double radius, const std::string& mode,
+    void add_task(const TaskRecord& record, const QString& count, double t, const CardGeometry& g, double radius,
                   const QFont& title_font, const QFont& time_font, const QFont& count_font);
 
     NowFn now_;

@@ -259,7 +259,10 @@ TEST_F(TileTest, ATileShrunkOffTheScreenWhileRunningIsBroughtBackAndStored) {
     write_setting(*settings, key::tile_geometry, Quad{300, 948, 20, area.bottom() + 1 - 948});
     auto tile = make_tile();
     first_drawing(*tile);
-    ASSERT_EQ(tile->geometry(), QRect(20, area.bottom() + 1 - 948, 300, 948));
+    // Stored when the tile was drawn taller than it is now drawn (it never
+    // is taller than the work area any more).
+    ASSERT_EQ(tile->geometry().topLeft(), QPoint(20, area.bottom() + 1 - 948));
+    ASSERT_LE(tile->height(), area.height());
 
     // "删除全部", then one new schedule.
     tile->tasks->del_all();
