@@ -41,7 +41,7 @@ std::optional<TaskRecord> drawable(const StoredEntry& entry, const Logger& logge
         fault = "its value cannot be decoded";
     }
     if (!fault) return record;
-    TLOG_ERROR(logger, "skipping the stored schedule '{}': {}", entry.key, fault);
+    TLOG_ERROR(logger, "skipping the stored schedule {}: {}", quoted_for_log(entry.key), fault);
     return std::nullopt;
 }
 
