@@ -75,7 +75,12 @@ QPainterPath card_path(const CardGeometry& g, double t, double radius) {
 
 Tasks::Tasks(Tile* owner, NowFn now)
     : pre_window(owner), mydb_dict(owner->mydb_dict), mysetting_dict(owner->mysetting_dict), now_(std::move(now)) {
-    init_update_time();
+    try {
+        init_update_time();
+    } catch (const CountRewriteError& e) {
+        rewrite_failure = e.what();
+        report_failure_text(pre_window->logger, "更新日程天数", rewrite_failure);
+    }
 }
 
 void Tasks::set_editor_opener(EditorOpener opener) { editor_opener() = std::move(opener); }
@@ -87,7 +92,13 @@ void Tasks::init_update_time() {
         std::optional<TaskRecord> record = drawable(entry, pre_window->logger);
         if (!record) continue;
         record->count = std::to_string(day_count(*parse_date(record->date), now_()));
-        mydb_dict->set(entry.key, record->to_value());
+        // The first failure ends the pass: a locked file would make each
+        // further write wait out the busy time-out.
+        try {
+            mydb_dict->set(entry.key, record->to_value());
+        } catch (const std::exception& e) {
+            throw CountRewriteError(e.what());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "common/log.h"
@@ -15,9 +16,19 @@ class Tile;
 class TileCanvas;
 class KeyValueStore;
 
+// The day-count pass could list the schedules but not store their new counts
+// (a schedules file that can be read but not written).
+class CountRewriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Tasks {
 public:
-    // Recomputes every stored day count (store order kept). Draws nothing.
+    // Recomputes every stored day count (store order kept). Draws nothing. A
+    // store that cannot be listed fails it; one whose counts cannot be stored
+    // does not: the cards are drawn with the counts stored, the failure is
+    // logged and kept in `rewrite_failure`.
     Tasks(Tile* owner, NowFn now = local_now);
 
     void show_all();
@@ -26,7 +37,8 @@ public:
     void del_one(const std::string& name);
     void del_all();
 
-    // The day-count pass: also run when the local date changes.
+    // The day-count pass: also run when the local date changes. A failed
+    // write ends it with CountRewriteError.
     void init_update_time();
 
     // Opens the task editor on a record (set by the dialogs at start-up; until
@@ -35,6 +47,9 @@ public:
     static void set_editor_opener(EditorOpener opener);
 
     void double_click(const std::string& tag);
+
+    // Why the day counts could not be stored at start; empty when they were.
+    std::string rewrite_failure;
 
     Tile* pre_window;
     KeyValueStore* mydb_dict;
