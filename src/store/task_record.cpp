@@ -20,6 +20,14 @@ std::optional<TaskRecord> TaskRecord::from_value(const Value& value) {
     return TaskRecord{*f[0], *f[1], *f[2], *f[3], *f[4], *f[5]};
 }
 
+std::optional<TaskRecord> TaskRecord::from_value(Value&& value) {
+    if (value.size() != 6) return std::nullopt;
+    for (const Item& item : value)
+        if (!std::holds_alternative<std::string>(item)) return std::nullopt;
+    const auto take = [&](std::size_t i) { return std::move(std::get<std::string>(value[i])); };
+    return TaskRecord{take(0), take(1), take(2), take(3), take(4), take(5)};
+}
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -31,6 +31,8 @@ struct TaskRecord {
     Value to_value() const;
     // nullopt unless the value is a list of exactly six texts.
     static std::optional<TaskRecord> from_value(const Value& value);
+    // The same, taking the texts over (a redraw decodes every stored record).
+    static std::optional<TaskRecord> from_value(Value&& value);
     bool operator==(const TaskRecord&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -154,18 +155,35 @@ CardFonts fitted_fonts(const CardGeometry& g, CardFonts f, const QStringList& co
 
 void Tasks::show_all() {
     const Logger& logger = pre_window->logger;
+    // All settings in one listing: a read per key would wait on the store's
+    // thread seven times. A key missing or of the wrong shape is read on its
+    // own, which logs it and falls back to its default.
     KeyValueStore& settings = *mysetting_dict;
-    const std::int64_t radius = read_int(settings, key::task_radius, logger);
-    const Quad task_geometry = read_quad(settings, key::task_geometry, logger);
-    const Quad tile_geometry = read_quad(settings, key::tile_geometry, logger);
+    std::map<std::string, Item> stored;
+    for (const StoredEntry& entry : settings.items()) {
+        try {
+            Value value = entry.value();
+            if (value.size() == 1) stored.emplace(entry.key, std::move(value[0]));
+        } catch (const DecodeError&) {
+        }
+    }
+    const auto setting = [&]<class T>(const char* name, T (*read)(KeyValueStore&, const std::string&, const Logger&)) {
+        const auto it = stored.find(name);
+        if (it != stored.end())
+            if (const T* v = std::get_if<T>(&it->second)) return *v;
+        return read(settings, name, logger);
+    };
+    const std::int64_t radius = setting(key::task_radius, read_int);
+    const Quad task_geometry = setting(key::task_geometry, read_quad);
+    const Quad tile_geometry = setting(key::tile_geometry, read_quad);
     // Held to the sliders' ranges: a damaged store draws like the nearest
     // setting instead of freezing the program on a giant font.
-    const int time_scale = held_font_size(read_int(settings, key::time_scale, logger), 20);
-    const int title_scale = held_font_size(read_int(settings, key::title_scale, logger), 20);
-    const int count_scale = held_font_size(read_int(settings, key::count_scale, logger), 30);
+    const int time_scale = held_font_size(setting(key::time_scale, read_int), 20);
+    const int title_scale = held_font_size(setting(key::title_scale, read_int), 20);
+    const int count_scale = held_font_size(setting(key::count_scale, read_int), 30);
     // Read once per redraw rather than once per card: nothing can change it
     // in between.
-    const std::string mode = read_text(settings, key::mode, logger);
+    const std::string mode = setting(key::mode, read_text);
 
     const CardGeometry g = held_card_geometry(task_geometry[0], task_geometry[1], task_geometry[2], task_geometry[3]);
     TileCanvas* canvas = pre_window->canvas;
