@@ -141,6 +141,18 @@ void BM_PaintIntoImage(benchmark::State& state) {
     }
 }
 
+// The part of a redraw that grows with the schedules: listing and decoding
+// the stored records.
+void BM_ReadRecords(benchmark::State& state) {
+    Board& b = board(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const StoredEntry& entry : b.db->items()) n += TaskRecord::from_value(entry.value()).has_value();
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+BENCHMARK(BM_ReadRecords)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
