@@ -1,4 +1,7 @@
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <cstdio>
 
 #include "tile_fixture.h"
 
@@ -242,6 +245,32 @@ TEST_F(TasksTest, ErrorRecordsShowANamesControlCharactersEscaped) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("\n2026-01-01"), std::string::npos) << "a forged line";
+}
+
+TEST_F(TasksTest, ATileWithMoreCardsThanFitShowsTheNearestAndTellsHowManyMore) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int total = 1000;
+    for (int i = 0; i < total; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2025 + i / 300, 1 + i % 12, 1 + i % 28);
+        store("s" + std::to_string(i), date, "t" + std::to_string(i));
+    }
+    auto tile = make_tile();
+    first_drawing(*tile);
+    EXPECT_LE(tile->height(), area.height());
+    EXPECT_TRUE(area.contains(tile->geometry())) << "moved up to fit";
+    const auto all = texts(*tile);
+    ASSERT_GE(all.size(), 4u) << "never blank";
+    const std::size_t cards = (all.size() - 1) / 3;
+    EXPECT_EQ(all.back(), "还有 " + std::to_string(total - cards) + " 个日程");
+    // The nearest first: 2025-01-01 is s0.
+    EXPECT_EQ(all.front(), "s0");
+    // Cards fill the tile: one more would not fit.
+    EXPECT_GT(tile->height() + 72, area.height());
+    // The line is white on the dark card colour, whatever shows through.
+    const auto& items = tile->canvas->items();
+    EXPECT_EQ(items.back().color, QColor(Qt::white));
+    EXPECT_EQ(items[items.size() - 2].fill, QColor(QString::fromLatin1(kCardColor)));
 }
 
 }  // namespace
