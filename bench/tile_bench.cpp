@@ -147,7 +147,7 @@ void BM_ReadRecords(benchmark::State& state) {
     Board& b = board(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::size_t n = 0;
-        for (const StoredEntry& entry : b.db->items()) n += TaskRecord::from_value(entry.value()).has_value();
+        for (const StoredEntry& entry : b.db->items()) n += TaskRecord::from_bytes(entry.bytes).has_value();
         benchmark::DoNotOptimize(n);
     }
 }

@@ -31,7 +31,7 @@ std::optional<TaskRecord> drawable(const StoredEntry& entry, const Logger& logge
     const char* fault = nullptr;
     std::optional<TaskRecord> record;
     try {
-        record = TaskRecord::from_value(entry.value());
+        record = TaskRecord::from_bytes(entry.bytes);
         if (!record)
             fault = "not a list of six texts";
         else if (!parse_date(record->date))
@@ -294,7 +294,7 @@ void Tasks::double_click(const std::string& tag) {
     for (const StoredEntry& entry : mydb_dict->items()) {
         std::optional<TaskRecord> record;
         try {
-            record = TaskRecord::from_value(entry.value());
+            record = TaskRecord::from_bytes(entry.bytes);
         } catch (const DecodeError&) {
             continue;
         }
