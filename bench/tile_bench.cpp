@@ -1,7 +1,9 @@
 // The tile's redraw (records read and sorted, cards laid out, the canvas
 // painted, the window sized) against painting the same cards straight into an
-// image, with 10, 100 and 500 cards. Prints the ratio per size and how each
-// cost grows with the number of cards.
+// image, with 10, 100 and 1,000 schedules. The tile shows the nearest cards
+// that fit its screen, so from some number on the cards painted stay the same
+// and only the records read grow. Prints the ratio per size and how each cost
+// grows with the number of schedules.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -61,7 +63,15 @@ struct Board {
         o.geometry = std::array<double, 4>{300, 84, 20, 20};
         tile =
             std::make_unique<Tile>("#000000", dir.string(), db.get(), settings.get(), logger, o, [now] { return now; });
+        // The cards the tile shows: the nearest ones, as many as fit.
+        tile->tasks->refresh_tasks();
+        std::size_t shown = 0;
+        for (const CanvasItem& item : tile->canvas->items())
+            shown += item.kind == CanvasItem::Kind::Shape && !item.tag.empty();
+        records.resize(shown);
+        size = tile->size();
     }
+    QSize size;
     ~Board() {
         tile.reset();
         std::error_code ec;
@@ -78,8 +88,7 @@ Board& board(int n) {
 
 void BM_RefreshTasks(benchmark::State& state) {
     Board& b = board(static_cast<int>(state.range(0)));
-    const SizeI size = tile_size(CardGeometry{}, b.records.size());
-    QImage image(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(b.size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         b.tile->tasks->refresh_tasks();
         // The paint the event loop does next, of the whole canvas (the
@@ -93,8 +102,7 @@ void BM_RefreshTasks(benchmark::State& state) {
 void BM_PaintIntoImage(benchmark::State& state) {
     Board& b = board(static_cast<int>(state.range(0)));
     const CardGeometry g;
-    const SizeI size = tile_size(g, b.records.size());
-    QImage image(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(b.size, QImage::Format_ARGB32_Premultiplied);
     QFont title, time, count;
     title.setFamilies({"microsoft yahei", "WenQuanYi Micro Hei"});
     title.setPointSize(14);
@@ -133,8 +141,20 @@ void BM_PaintIntoImage(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+// The part of a redraw that grows with the schedules: listing and decoding
+// the stored records.
+void BM_ReadRecords(benchmark::State& state) {
+    Board& b = board(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const StoredEntry& entry : b.db->items()) n += TaskRecord::from_bytes(entry.bytes).has_value();
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+BENCHMARK(BM_ReadRecords)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration, by name.
 class Collect : public benchmark::ConsoleReporter {
@@ -155,19 +175,20 @@ int main(int argc, char** argv) {
     Collect report;
     benchmark::RunSpecifiedBenchmarks(&report);
 
-    std::printf("\nredraw / direct paint (budget: <= 3x at 100 cards)\n");
-    for (int n : {10, 100, 500}) {
+    std::printf("\nredraw / direct paint of the cards shown (budget: <= 3x, 1,000 schedules included)\n");
+    for (int n : {10, 100, 1000}) {
         const double redraw = report.us["BM_RefreshTasks/" + std::to_string(n)];
         const double paint = report.us["BM_PaintIntoImage/" + std::to_string(n)];
         if (redraw > 0 && paint > 0)
-            std::printf("  %3d cards: redraw %9.1f us, paint %9.1f us, ratio %.2f\n", n, redraw, paint, redraw / paint);
+            std::printf("  %4d schedules: redraw %9.1f us, paint %9.1f us, ratio %.2f\n", n, redraw, paint,
+                        redraw / paint);
     }
-    std::printf("growth per card (cost at n / n, relative to 10 cards; ~1 is linear)\n");
+    std::printf("growth per schedule (cost at n / n, relative to 10; ~1 is linear)\n");
     for (const char* name : {"BM_RefreshTasks", "BM_PaintIntoImage"}) {
         const double base = report.us[std::string(name) + "/10"] / 10;
         if (base <= 0) continue;
         std::printf("  %-18s", name);
-        for (int n : {100, 500})
+        for (int n : {100, 1000})
             std::printf("  %d: %.2f", n, report.us[std::string(name) + "/" + std::to_string(n)] / n / base);
         std::printf("\n");
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -28,6 +29,7 @@
 #include "dialogs/dialogs.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "tile/tasks.h"
 #include "tile/tile.h"
 #include "tray/sys_tray_icon.h"
 
@@ -211,10 +213,39 @@ void MainWindow::judge_reopen_to_backend() {
 
 void MainWindow::show_tile() {
     if (tile || !mydb_dict || !mysetting_dict) return;
-    tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger,
-                    tile_window_options(tile_geometry, tile_top->value(), tile_auto_margin->value(),
-                                        parse_margin_length(tile_auto_margin_length->text()).value_or(0)));
+    try {
+        tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger,
+                        tile_window_options(tile_geometry, tile_top->value(), tile_auto_margin->value(),
+                                            parse_margin_length(tile_auto_margin_length->text()).value_or(0)));
+    } catch (const std::exception& e) {
+        // The schedules could not be listed: as a failed load, never a silent
+        // missing tile.
+        TLOG_ERROR(logger, "读取数据失败: {}", e.what());
+        show_data_failure(this, QString::fromLocal8Bit(e.what()));
+        return;
+    }
     tile->show();
+    if (!tile->tasks->rewrite_failure.empty()) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessly"),
+                                    QStringLiteral("无法把今天的天数写入 my_db.sqlite，磁贴上的天数是上次保存的。\n"
+                                                   "请检查该文件是否可以写入。"),
+                                    QMessageBox::Ok, this);
+        box->setDetailedText(QString::fromStdString(tile->tasks->rewrite_failure));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    }
+}
+
+void show_data_failure(QWidget* parent, const QString& what) {
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tessly"),
+                                QStringLiteral("无法读取程序目录中的数据文件（my_db.sqlite、my_setting.sqlite），"
+                                               "日程和设置暂不可用。\n请检查这两个文件后重新启动 Tessly。"),
+                                QMessageBox::Ok, parent);
+    box->setDetailedText(what);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 bool MainWindow::ready() const { return tile && mysetting_dict; }

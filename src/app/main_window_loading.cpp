@@ -1,7 +1,6 @@
 // The loading thread: first-run defaults, the two stores, and the stored
 // values handed to the tabs on the GUI thread one at a time.
 
-#include <QMessageBox>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -76,17 +75,7 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     } catch (const std::exception& e) {
         TLOG_ERROR(log, "读取数据失败: {}", e.what());
         const QString what = QString::fromLocal8Bit(e.what());
-        on_window(shared, [what](MainWindow& w) {
-            auto* box =
-                new QMessageBox(QMessageBox::Critical, QStringLiteral("Tessly"),
-                                QStringLiteral("无法读取程序目录中的数据文件（my_db.sqlite、my_setting.sqlite），"
-                                               "日程和设置暂不可用。\n请检查这两个文件后重新启动 Tessly。"),
-                                QMessageBox::Ok, &w);
-            box->setDetailedText(what);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
-        });
+        on_window(shared, [what](MainWindow& w) { show_data_failure(&w, what); });
         shared->queue->post("close_wait_window");
         shared->finished = true;
         return;

@@ -31,6 +31,10 @@ struct MainWindow::Shared {
 // or the program is gone.
 bool on_window(const std::shared_ptr<MainWindow::Shared>& shared, const std::function<void(MainWindow&)>& fn);
 
+// The box that tells the data files could not be read (a failed load, or
+// schedules that cannot be listed when the tile is built). Not modal.
+void show_data_failure(QWidget* parent, const QString& what);
+
 // Writes "后台退出" once, whichever quit request comes first.
 void record_exit(MainWindow::Shared& shared);
 

@@ -14,8 +14,34 @@
 
 #include "common/log_macros.h"
 
+std::string quoted_for_log(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20 || u == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '\'';
+    return out;
+}
+
 MissingKeyError::MissingKeyError(const std::string& key)
-    : std::out_of_range("no entry for key '" + key + "' in the store"), key_(key) {}
+    : std::out_of_range("no entry for key " + quoted_for_log(key) + " in the store"), key_(key) {}
 
 std::string store_failure_reason(const std::exception& e) {
     std::string reason = e.what();
@@ -266,7 +292,7 @@ void KeyValueStore::Impl::close_connection() {
 // SQLite's message into the error the caller sees.
 void KeyValueStore::Impl::report(const Job& job, std::string& message) {
     std::string where = std::string("KeyValueStore::") + op_name(job.caller);
-    if (!job.key.empty()) where += "('" + job.key + "')";
+    if (!job.key.empty()) where += "(" + quoted_for_log(job.key) + ")";
     if (job.op != job.caller) where += std::string(", step ") + op_name(job.op);
     where += " on '" + path + "', queued by thread " + thread_name(job.queued_by);
     TLOG_ERROR(logger, "SQLite error: {}; job queued by {}", message, where);

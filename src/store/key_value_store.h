@@ -10,10 +10,16 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/log_fwd.h"
 #include "store/value.h"
+
+// A stored text for a log record or an error message: between single quotes,
+// with quotes, backslashes and control characters escaped, so that a name can
+// never forge a line of the log.
+std::string quoted_for_log(std::string_view text);
 
 // `get` or `remove` of a key that is not stored. The message names the key.
 class MissingKeyError : public std::out_of_range {

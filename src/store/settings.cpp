@@ -164,38 +164,11 @@ void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono:
 
 namespace {
 
-// A text between single quotes, with quotes, backslashes and control
-// characters escaped: a stored value can never forge a line of the log.
-void render_text(std::string& out, const std::string& text) {
-    out += '\'';
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\'' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20 || u == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '\'';
-}
-
 void render_item(std::string& out, const Item& item) {
     if (const auto* i = std::get_if<std::int64_t>(&item)) {
         out += std::to_string(*i);
     } else if (const auto* s = std::get_if<std::string>(&item)) {
-        render_text(out, *s);
+        out += quoted_for_log(*s);
     } else {
         const Quad& q = std::get<Quad>(item);
         out += "(" + std::to_string(q[0]) + ", " + std::to_string(q[1]) + ", " + std::to_string(q[2]) + ", " +

@@ -8,6 +8,8 @@
 #include <random>
 #include <utility>
 
+#include "common/utf8.h"
+
 Value TaskRecord::to_value() const { return Value{name, date, count, card_color, tag, text_color}; }
 
 std::optional<TaskRecord> TaskRecord::from_value(const Value& value) {
@@ -18,6 +20,55 @@ std::optional<TaskRecord> TaskRecord::from_value(const Value& value) {
         if (!f[i]) return std::nullopt;
     }
     return TaskRecord{*f[0], *f[1], *f[2], *f[3], *f[4], *f[5]};
+}
+
+std::optional<TaskRecord> TaskRecord::from_value(Value&& value) {
+    if (value.size() != 6) return std::nullopt;
+    for (const Item& item : value)
+        if (!std::holds_alternative<std::string>(item)) return std::nullopt;
+    const auto take = [&](std::size_t i) { return std::move(std::get<std::string>(value[i])); };
+    return TaskRecord{take(0), take(1), take(2), take(3), take(4), take(5)};
+}
+
+namespace {
+
+// The bytes of a list of six short texts as the encoder writes them: header,
+// frame, empty list, mark, six texts each remembered, appends, stop. Nullopt
+// for anything else.
+std::optional<TaskRecord> plain_record(std::string_view in) {
+    std::size_t at = 0;
+    const auto next = [&]() -> int { return at < in.size() ? static_cast<unsigned char>(in[at++]) : -1; };
+    if (next() != 0x80 || next() != 5) return std::nullopt;
+    if (at < in.size() && static_cast<unsigned char>(in[at]) == 0x95) {
+        if (in.size() - at < 9) return std::nullopt;
+        std::uint64_t length = 0;
+        for (int i = 8; i >= 1; --i)
+            length = (length << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+        at += 9;
+        if (length != in.size() - at) return std::nullopt;
+    }
+    if (next() != 0x5d || next() != 0x94 || next() != 0x28) return std::nullopt;
+    std::array<std::string, 6> f;
+    for (std::string& text : f) {
+        if (next() != 0x8c) return std::nullopt;
+        const int length = next();
+        if (length < 0 || in.size() - at < static_cast<std::size_t>(length)) return std::nullopt;
+        const std::string_view bytes = in.substr(at, static_cast<std::size_t>(length));
+        if (!is_utf8(bytes)) return std::nullopt;
+        text.assign(bytes);
+        at += static_cast<std::size_t>(length);
+        if (next() != 0x94) return std::nullopt;
+    }
+    if (next() != 0x65 || next() != 0x2e || at != in.size()) return std::nullopt;
+    return TaskRecord{std::move(f[0]), std::move(f[1]), std::move(f[2]),
+                      std::move(f[3]), std::move(f[4]), std::move(f[5])};
+}
+
+}  // namespace
+
+std::optional<TaskRecord> TaskRecord::from_bytes(std::string_view bytes) {
+    if (auto record = plain_record(bytes)) return record;
+    return from_value(decode_value(bytes));
 }
 
 namespace {

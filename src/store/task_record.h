@@ -31,6 +31,12 @@ struct TaskRecord {
     Value to_value() const;
     // nullopt unless the value is a list of exactly six texts.
     static std::optional<TaskRecord> from_value(const Value& value);
+    // The same, taking the texts over (a redraw decodes every stored record).
+    static std::optional<TaskRecord> from_value(Value&& value);
+    // The same from the stored bytes: the form this program writes is read
+    // directly, any other through the value decoder (which fails with its
+    // DecodeError on bytes it cannot read).
+    static std::optional<TaskRecord> from_bytes(std::string_view bytes);
     bool operator==(const TaskRecord&) const = default;
 };
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct PointF {
@@ -59,5 +61,29 @@ struct SizeI {
 };
 
 // The tile for n cards: w + 2 mx wide, my + n (h + my) high, and as high as one
-// card when there is none.
-SizeI tile_size(const CardGeometry& g, std::size_t cards);
+// card when there is none. A line telling of the cards left out, `more_height`
+// high, adds its height and a gap.
+SizeI tile_size(const CardGeometry& g, std::size_t cards, int more_height = 0);
+
+// The stored card geometry held to what the Control tab offers (width 200-320,
+// height 40-80, margins 1-20): a damaged store draws like the nearest setting.
+CardGeometry held_card_geometry(std::int64_t w, std::int64_t h, std::int64_t mx, std::int64_t my);
+
+// A stored font size held to its slider's range, 1 to `largest`.
+int held_font_size(std::int64_t points, int largest);
+
+// How many of `total` cards a tile no higher than `height` shows, nearest
+// first, and whether the line telling how many more there are (`more_height`
+// high) takes the last place. Never none at all: at least that line.
+struct Rows {
+    std::size_t total = 0;
+    std::size_t cards = 0;
+    bool more = false;
+    bool operator==(const Rows&) const = default;
+};
+Rows rows_that_fit(const CardGeometry& g, std::size_t total, int height, int more_height);
+
+// A name as a card draws it: its first 1,000 characters (UTF-8), on one
+// line, each control character (newlines, tabs, line separators) a space.
+inline constexpr std::size_t kDrawnNameLength = 1000;
+std::string card_name(std::string_view name);

@@ -1,8 +1,11 @@
 #include "tile/tasks.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -34,7 +37,7 @@ std::optional<TaskRecord> drawable(const StoredEntry& entry, const Logger& logge
     const char* fault = nullptr;
     std::optional<TaskRecord> record;
     try {
-        record = TaskRecord::from_value(entry.value());
+        record = TaskRecord::from_bytes(entry.bytes);
         if (!record)
             fault = "not a list of six texts";
         else if (!parse_date(record->date))
@@ -45,9 +48,12 @@ std::optional<TaskRecord> drawable(const StoredEntry& entry, const Logger& logge
         fault = "its value cannot be decoded";
     }
     if (!fault) return record;
-    TLOG_ERROR(logger, "skipping the stored schedule '{}': {}", entry.key, fault);
+    TLOG_ERROR(logger, "skipping the stored schedule {}: {}", quoted_for_log(entry.key), fault);
     return std::nullopt;
 }
+
+// Room left between the name or the date and the count.
+constexpr double kTextGap = 4;
 
 QFont card_font(const QStringList& families, std::int64_t points, QFont::Weight weight) {
     QFont font;
@@ -76,7 +82,12 @@ QPainterPath card_path(const CardGeometry& g, double t, double radius) {
 
 Tasks::Tasks(Tile* owner, NowFn now)
     : pre_window(owner), mydb_dict(owner->mydb_dict), mysetting_dict(owner->mysetting_dict), now_(std::move(now)) {
-    init_update_time();
+    try {
+        init_update_time();
+    } catch (const CountRewriteError& e) {
+        rewrite_failure = e.what();
+        report_failure_text(pre_window->logger, "更新日程天数", rewrite_failure);
+    }
 }
 
 void Tasks::set_editor_opener(EditorOpener opener) { editor_opener() = std::move(opener); }
@@ -88,25 +99,99 @@ void Tasks::init_update_time() {
         std::optional<TaskRecord> record = drawable(entry, pre_window->logger);
         if (!record) continue;
         record->count = std::to_string(day_count(*parse_date(record->date), now_()));
-        mydb_dict->set(entry.key, record->to_value());
+        // The first failure ends the pass: a locked file would make each
+        // further write wait out the busy time-out.
+        try {
+            mydb_dict->set(entry.key, record->to_value());
+        } catch (const std::exception& e) {
+            throw CountRewriteError(e.what());
+        }
     }
 }
 
+namespace {
+
+QFont sized(QFont font, double points) {
+    font.setPointSizeF(std::max(1.0, points));
+    return font;
+}
+
+// The fonts of one redraw, shrunk where the card is too small for them (large
+// fonts, a high font DPI): the name and the date share the height between
+// the name's top and the date's bottom, the count stays inside the card's
+// height and takes at most half of its width, and the date ends before the
+// count begins. The card sizes stay as set.
+struct CardFonts {
+    QFont title, time, count;
+};
+
+CardFonts fitted_fonts(const CardGeometry& g, CardFonts f, const QStringList& counts, const QStringList& dates) {
+    const auto widest = [](const QFont& font, const QStringList& texts) {
+        const QFontMetricsF fm(font);
+        double w = 0;
+        for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(t));
+        return w;
+    };
+    const CardAnchors at = card_anchors(g, 0);
+    const double span = at.date.y - at.name.y;
+    for (int i = 0; i < 20; ++i) {
+        const double need = QFontMetricsF(f.title).height() + QFontMetricsF(f.time).height();
+        if (need <= span || (f.title.pointSizeF() <= 1 && f.time.pointSizeF() <= 1)) break;
+        const double k = std::min(0.97, span / need);
+        f.title = sized(f.title, f.title.pointSizeF() * k);
+        f.time = sized(f.time, f.time.pointSizeF() * k);
+    }
+    const double text_width = at.count.x - at.name.x;
+    for (int i = 0; i < 20; ++i) {
+        const double k =
+            std::min({1.0, g.h / QFontMetricsF(f.count).height(), text_width / 2 / widest(f.count, counts)});
+        if (k >= 1 || f.count.pointSizeF() <= 1) break;
+        f.count = sized(f.count, f.count.pointSizeF() * std::min(0.97, k));
+    }
+    const double date_room = text_width - widest(f.count, counts) - kTextGap;
+    for (int i = 0; i < 20; ++i) {
+        const double w = widest(f.time, dates);
+        if (w <= date_room || f.time.pointSizeF() <= 1) break;
+        f.time = sized(f.time, f.time.pointSizeF() * std::min(0.97, date_room / w));
+    }
+    return f;
+}
+
+}  // namespace
+
 void Tasks::show_all() {
     const Logger& logger = pre_window->logger;
+    // All settings in one listing: a read per key would wait on the store's
+    // thread seven times. A key missing or of the wrong shape is read on its
+    // own, which logs it and falls back to its default.
     KeyValueStore& settings = *mysetting_dict;
-    const std::int64_t radius = read_int(settings, key::task_radius, logger);
-    const Quad task_geometry = read_quad(settings, key::task_geometry, logger);
-    const Quad tile_geometry = read_quad(settings, key::tile_geometry, logger);
-    const std::int64_t time_scale = read_int(settings, key::time_scale, logger);
-    const std::int64_t title_scale = read_int(settings, key::title_scale, logger);
-    const std::int64_t count_scale = read_int(settings, key::count_scale, logger);
+    std::map<std::string, Item> stored;
+    for (const StoredEntry& entry : settings.items()) {
+        try {
+            Value value = entry.value();
+            if (value.size() == 1) stored.emplace(entry.key, std::move(value[0]));
+        } catch (const DecodeError&) {
+        }
+    }
+    const auto setting = [&]<class T>(const char* name, T (*read)(KeyValueStore&, const std::string&, const Logger&)) {
+        const auto it = stored.find(name);
+        if (it != stored.end())
+            if (const T* v = std::get_if<T>(&it->second)) return *v;
+        return read(settings, name, logger);
+    };
+    const std::int64_t radius = setting(key::task_radius, read_int);
+    const Quad task_geometry = setting(key::task_geometry, read_quad);
+    const Quad tile_geometry = setting(key::tile_geometry, read_quad);
+    // Held to the sliders' ranges: a damaged store draws like the nearest
+    // setting instead of freezing the program on a giant font.
+    const int time_scale = held_font_size(setting(key::time_scale, read_int), 20);
+    const int title_scale = held_font_size(setting(key::title_scale, read_int), 20);
+    const int count_scale = held_font_size(setting(key::count_scale, read_int), 30);
     // Read once per redraw rather than once per card: nothing can change it
     // in between.
-    const std::string mode = read_text(settings, key::mode, logger);
+    const std::string mode = setting(key::mode, read_text);
 
-    const CardGeometry g{static_cast<int>(task_geometry[0]), static_cast<int>(task_geometry[1]),
-                         static_cast<int>(task_geometry[2]), static_cast<int>(task_geometry[3])};
+    const CardGeometry g = held_card_geometry(task_geometry[0], task_geometry[1], task_geometry[2], task_geometry[3]);
     TileCanvas* canvas = pre_window->canvas;
     canvas->clear();
 
@@ -119,36 +204,73 @@ void Tasks::show_all() {
     // Where "Times" itself is missing, its usual stand-ins before the CJK fallback.
     const QStringList times{QStringLiteral("Times"), QStringLiteral("Nimbus Roman"), QStringLiteral("Liberation Serif"),
                             QStringLiteral("WenQuanYi Micro Hei")};
-    const QFont title_font = card_font(yahei, title_scale, QFont::Normal);
-    const QFont time_font = card_font(times, time_scale, QFont::Normal);
-    const QFont count_font = card_font(yahei, count_scale, QFont::Bold);
+
+    // The tile is never higher than the work area it stands on: the nearest
+    // cards that fit, and a line with the number of the others.
+    const std::vector<Rect> areas = work_areas();
+    const Rect before = held_tile_geometry(tile_geometry, areas);
+    const SizeI one = tile_size(g, 1);
+    const Rect* area = home_area({before.x, before.y, one.width, one.height}, areas);
+    QFont more_font = card_font(yahei, 10, QFont::Normal);
+    int more_height = static_cast<int>(std::ceil(QFontMetricsF(more_font).height())) + 6;
+    if (more_height > g.h) {
+        more_font = sized(more_font, more_font.pointSizeF() * (g.h - 6) / (more_height - 6));
+        more_height = g.h;
+    }
+    const Rows rows = rows_that_fit(g, records.size(), area ? area->height : one.height * 10, more_height);
+    records.resize(rows.cards);
+
+    QStringList counts, dates;
+    for (const TaskRecord& record : records) {
+        counts << QString::fromStdString(display_count(mode, *parse_count(record.count))) + QStringLiteral("天");
+        dates << QString::fromStdString(record.date);
+    }
+    const CardFonts fonts =
+        fitted_fonts(g,
+                     {card_font(yahei, title_scale, QFont::Normal), card_font(times, time_scale, QFont::Normal),
+                      card_font(yahei, count_scale, QFont::Bold)},
+                     counts, dates);
 
     double task_y = g.my;
-    for (const TaskRecord& record : records) {
-        add_task(record, task_y, g, static_cast<double>(radius), mode, title_font, time_font, count_font);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        add_task(records[i], counts[static_cast<qsizetype>(i)], task_y, g, static_cast<double>(radius), fonts.title,
+                 fonts.time, fonts.count);
         task_y += g.h + g.my;
     }
+    if (rows.more) {
+        const QString text = QStringLiteral("还有 %1 个日程").arg(static_cast<qulonglong>(rows.total - rows.cards));
+        CardGeometry line = g;
+        line.h = more_height;
+        // White on the default card colour, whatever shows through the tile.
+        canvas->add_shape(card_path(line, task_y, std::min<double>(static_cast<double>(radius), more_height / 2.0)),
+                          QColor(QString::fromLatin1(kCardColor)), QColor(QString::fromLatin1(kCardColor)), 1, "");
+        const QFontMetricsF fm(more_font);
+        canvas->add_text({g.mx + (g.w - fm.horizontalAdvance(text)) / 2, task_y + (more_height - fm.height()) / 2},
+                         TextAnchor::NorthWest, text, more_font, QColor(Qt::white), Qt::AlignLeft, "");
+    }
     // Sized once, to the final size: the only one anyone would see.
-    const SizeI size = tile_size(g, records.size());
-    apply_geometry(pre_window, size.width, size.height, static_cast<double>(tile_geometry[2]),
-                   static_cast<double>(tile_geometry[3]));
+    const SizeI size = tile_size(g, rows.cards, rows.more ? more_height : 0);
+    apply_geometry(pre_window, size.width, size.height, before.x, before.y);
     // The stored place suited the stored size, not necessarily this one.
-    pre_window->keep_in_view();
+    pre_window->keep_in_view(before);
 }
 
-void Tasks::add_task(const TaskRecord& record, double t, const CardGeometry& g, double radius, const std::string& mode,
+void Tasks::add_task(const TaskRecord& record, const QString& count, double t, const CardGeometry& g, double radius,
                      const QFont& title_font, const QFont& time_font, const QFont& count_font) {
     TileCanvas* canvas = pre_window->canvas;
     const CardAnchors at = card_anchors(g, t);
     const QColor text_color(QString::fromStdString(record.text_color));
-    const QString count =
-        QString::fromStdString(display_count(mode, *parse_count(record.count))) + QStringLiteral("天");
 
     // Outlined in the default card colour whatever the record's own fill.
     canvas->add_shape(card_path(g, t, radius), QColor(QString::fromStdString(record.card_color)),
                       QColor(QString::fromLatin1(kCardColor)), 1, record.tag);
-    canvas->add_text({at.name.x, at.name.y}, TextAnchor::NorthWest, QString::fromStdString(record.name), title_font,
-                     text_color, Qt::AlignLeft, record.tag);
+    // One line, cut with "…" before the count (the stored name stays whole).
+    const double count_left = at.count.x - QFontMetricsF(count_font).horizontalAdvance(count);
+    const QString name = QFontMetricsF(title_font)
+                             .elidedText(QString::fromStdString(card_name(record.name)), Qt::ElideRight,
+                                         count_left - kTextGap - at.name.x);
+    canvas->add_text({at.name.x, at.name.y}, TextAnchor::NorthWest, name, title_font, text_color, Qt::AlignLeft,
+                     record.tag);
     canvas->add_text({at.date.x, at.date.y}, TextAnchor::SouthWest, QString::fromStdString(record.date), time_font,
                      text_color, Qt::AlignLeft, record.tag);
     canvas->add_text({at.count.x, at.count.y}, TextAnchor::East, count, count_font, text_color, Qt::AlignRight,
@@ -178,7 +300,7 @@ std::optional<TaskRecord> Tasks::find_by_tag(const std::string& tag) const {
     for (const StoredEntry& entry : mydb_dict->items()) {
         std::optional<TaskRecord> record;
         try {
-            record = TaskRecord::from_value(entry.value());
+            record = TaskRecord::from_bytes(entry.bytes);
         } catch (const DecodeError&) {
             continue;
         }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "common/log_fwd.h"
@@ -16,9 +17,19 @@ class Tile;
 class TileCanvas;
 class KeyValueStore;
 
+// The day-count pass could list the schedules but not store their new counts
+// (a schedules file that can be read but not written).
+class CountRewriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Tasks {
 public:
-    // Recomputes every stored day count (store order kept). Draws nothing.
+    // Recomputes every stored day count (store order kept). Draws nothing. A
+    // store that cannot be listed fails it; one whose counts cannot be stored
+    // does not: the cards are drawn with the counts stored, the failure is
+    // logged and kept in `rewrite_failure`.
     Tasks(Tile* owner, NowFn now = local_now);
 
     void show_all();
@@ -27,7 +38,8 @@ public:
     void del_one(const std::string& name);
     void del_all();
 
-    // The day-count pass: also run when the local date changes.
+    // The day-count pass: also run when the local date changes. A failed
+    // write ends it with CountRewriteError.
     void init_update_time();
 
     // Opens the task editor on a record (set by the dialogs at start-up; until
@@ -44,6 +56,9 @@ public:
     // Delete on a card: asks about the first stored record with that tag.
     void ask_delete(const std::string& tag);
 
+    // Why the day counts could not be stored at start; empty when they were.
+    std::string rewrite_failure;
+
     Tile* pre_window;
     KeyValueStore* mydb_dict;
     KeyValueStore* mysetting_dict;
@@ -52,7 +67,7 @@ private:
     // The first stored record with that tag, in store order.
     std::optional<TaskRecord> find_by_tag(const std::string& tag) const;
     // Draws one card with its top edge at t.
-    void add_task(const TaskRecord& record, double t, const CardGeometry& g, double radius, const std::string& mode,
+    void add_task(const TaskRecord& record, const QString& count, double t, const CardGeometry& g, double radius,
                   const QFont& title_font, const QFont& time_font, const QFont& count_font);
 
     NowFn now_;

@@ -1,10 +1,12 @@
 #include "tile/tile.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <thread>
 
 #include "common/log_macros.h"
@@ -36,6 +38,29 @@ WindowOptions tile_window_options(const Quad& geometry, int top, int auto_margin
     return options;
 }
 
+std::vector<Rect> work_areas() {
+    std::vector<Rect> areas;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    return areas;
+}
+
+Rect held_tile_geometry(const Quad& stored, const std::vector<Rect>& areas) {
+    int widest = 1, tallest = 1;
+    for (const Rect& area : areas) {
+        widest = std::max(widest, area.width);
+        tallest = std::max(tallest, area.height);
+    }
+    constexpr std::int64_t far = 1'000'000;
+    const auto held = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+        return static_cast<int>(std::clamp(v, lo, hi));
+    };
+    return {held(stored[2], -far, far), held(stored[3], -far, far), held(stored[0], 1, widest),
+            held(stored[1], 1, tallest)};
+}
+
 WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger) {
     return tile_window_options(read_quad(settings, key::tile_geometry, logger),
                                static_cast<int>(read_int(settings, key::tile_top, logger)),
@@ -52,6 +77,12 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
       mydb_dict(mydb_dict_),
       mysetting_dict(mysetting_dict_),
       now_(std::move(now)) {
+    // A damaged store may hold any size: a window of 32,767 pixels a side
+    // would take the program minutes to paint.
+    const QRect given = geometry();
+    const Rect held = held_tile_geometry(Quad{given.width(), given.height(), given.x(), given.y()}, work_areas());
+    setGeometry(held.x, held.y, held.width, held.height);
+
     frame_top = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +118,7 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     tile_top = static_cast<int>(read_int(settings, key::tile_top, logger));
     tile_transparent = static_cast<int>(read_int(settings, key::tile_transparent, logger));
 
-    keep_in_view();
+    keep_in_view(std::nullopt);
     set_theme(tile_theme_name, false);
     set_background(QString::fromStdString(bg));
     set_task_radius(radius, false);
@@ -107,20 +138,40 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
 
 Tile::~Tile() = default;
 
-void Tile::keep_in_view() {
+void Tile::keep_in_view(const std::optional<Rect>& before) {
     const QRect place = geometry();
-    std::vector<Rect> areas;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect r = screen->availableGeometry();
-        areas.push_back({r.x(), r.y(), r.width(), r.height()});
+    const std::vector<Rect> areas = work_areas();
+    Rect at{place.x(), place.y(), place.width(), place.height()};
+    if (const auto to = place_in_view(at, areas)) {
+        TLOG_INFO(logger, "the tile at ({}, {}), {} x {}, is on no screen; moving it to ({}, {})", at.x, at.y, at.width,
+                  at.height, to->x, to->y);
+        at.x = to->x;
+        at.y = to->y;
     }
-    const auto to = place_in_view({place.x(), place.y(), place.width(), place.height()}, areas);
-    if (!to) return;
-    TLOG_INFO(logger, "the tile at ({}, {}), {} x {}, is on no screen; moving it to ({}, {})", place.x(), place.y(),
-              place.width(), place.height(), to->x, to->y);
+    const Rect* area = before ? home_area(at, areas) : nullptr;
+    if (area) {
+        if (const auto to = fit_in_area(at, *before, *area, offset)) {
+            TLOG_INFO(logger, "the tile at ({}, {}), {} x {}, runs past its screen's work area; moving it to ({}, {})",
+                      at.x, at.y, at.width, at.height, to->x, to->y);
+            at.x = to->x;
+            at.y = to->y;
+        }
+    }
+    if (at.x == place.x() && at.y == place.y()) return;
     // Moved first: should the store fail, the tile can at least be seen.
-    apply_geometry(this, place.width(), place.height(), to->x, to->y);
-    write_setting(*mysetting_dict, key::tile_geometry, Quad{place.width(), place.height(), to->x, to->y});
+    apply_geometry(this, at.width, at.height, at.x, at.y);
+    report_failure(logger, "保存磁贴位置", [&] {
+        write_setting(*mysetting_dict, key::tile_geometry, Quad{at.width, at.height, at.x, at.y});
+    });
+}
+
+void Tile::closeEvent(QCloseEvent* event) {
+    if (!event->spontaneous()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    TLOG_INFO(logger, "the tile stays open: it is closed only when the program ends");
 }
 
 void Tile::relay(const std::string& message) {

@@ -4,12 +4,15 @@
 // messages from the main window's tabs, and the task list that draws on it.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/log_fwd.h"
 #include "common/relay_queue.h"
 #include "store/task_record.h"
 #include "window/custom_window.h"
+#include "window/geometry.h"
 #include "window/window_effect.h"
 
 class KeyValueStore;
@@ -24,6 +27,14 @@ class TileCanvas;
 WindowOptions tile_window_options(const Quad& geometry, int top, int auto_margin, int margin_length);
 // The same from the settings store, as the program starts the tile.
 WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger);
+
+// The work areas of all screens.
+std::vector<Rect> work_areas();
+
+// A stored tile_geometry held to what can be drawn: its place within a
+// million pixels, its size no larger than the largest work area and at least
+// one pixel.
+Rect held_tile_geometry(const Quad& stored, const std::vector<Rect>& areas);
 
 class Tile : public CustomWindow {
     Q_OBJECT
@@ -73,9 +84,20 @@ public:
 
     // A tile that lies on no screen's work area (a monitor unplugged, or a
     // tall tile snapped to an edge and then shrunk by a redraw) could never be
-    // reached again: it is moved into the nearest work area and that place is
-    // stored. Checked at start and after every redraw, on the size drawn.
-    void keep_in_view();
+    // reached again: it is moved into the nearest work area. One that runs past
+    // the right or bottom edge of its work area (grown by a redraw) is moved
+    // left or up just enough, keeping the distance from that edge it was
+    // snapped at in `before`, its place before it was drawn anew (none
+    // before the first drawing: the size is the stored one, not one drawn).
+    // The new place is stored. Checked at start and after every redraw, on
+    // the size drawn.
+    void keep_in_view(const std::optional<Rect>& before);
+
+protected:
+    // Close requests from outside (Alt+F4, the window manager, WM_CLOSE) are
+    // refused: nothing could bring the tile back. The program's own close()
+    // at its end is not spontaneous and goes through.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void relay(const std::string& message);

@@ -2,12 +2,15 @@
 // stores of a program directory and shows the tile as the program would, or
 // stores a schedule or a setting in them and exits.
 //
-//   tessly-tile-preview DIR                  show the tile
+//   tessly-tile-preview DIR                  show the tile; a line "refresh"
+//                                            on standard input redraws it, as
+//                                            the editor does after a save
 //   tessly-tile-preview DIR --add NAME DATE  store a schedule dated DATE
 //   tessly-tile-preview DIR --set KEY INT    store an integer setting
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -65,7 +68,16 @@ int main(int argc, char** argv) {
     const WindowOptions options = tile_window_options(*mysetting_dict, logger);
     Tasks::set_editor_opener([](Tile*, const TaskRecord& record) { std::cout << "edit " << record.name << std::endl; });
     auto* tile = new Tile("#000000", dir, mydb_dict, mysetting_dict, logger, options);
-    (void)tile;
+    // The store may have been changed by another run (--add): redraw on request.
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(input, &QSocketNotifier::activated, [tile, input] {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            input->setEnabled(false);
+            return;
+        }
+        if (line == "refresh") tile->tasks->refresh_tasks();
+    });
     const int code = app.exec();
     flush_log(logger);
     std::fflush(nullptr);

@@ -35,3 +35,52 @@ std::optional<Point> place_in_view(const Rect& place, const std::vector<Rect>& a
     return Point{inside(place.x, place.width, nearest->x, nearest->width),
                  inside(place.y, place.height, nearest->y, nearest->height)};
 }
+
+namespace {
+std::int64_t overlap(std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
+    return std::max<std::int64_t>(0, std::min(a + a_len, b + b_len) - std::max(a, b));
+}
+std::int64_t gap(std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
+    return std::max<std::int64_t>({0, b - (a + a_len), a - (b + b_len)});
+}
+}  // namespace
+
+const Rect* home_area(const Rect& place, const std::vector<Rect>& areas) {
+    const Rect* best = nullptr;
+    std::int64_t most = 0;
+    for (const Rect& area : areas) {
+        const std::int64_t shared = overlap(place.x, std::max(place.width, 1), area.x, area.width) *
+                                    overlap(place.y, std::max(place.height, 1), area.y, area.height);
+        if (shared > most) {
+            most = shared;
+            best = &area;
+        }
+    }
+    if (best) return best;
+    std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
+    for (const Rect& area : areas) {
+        const std::int64_t dx = gap(place.x, place.width, area.x, area.width);
+        const std::int64_t dy = gap(place.y, place.height, area.y, area.height);
+        if (dx * dx + dy * dy < nearest) {
+            nearest = dx * dx + dy * dy;
+            best = &area;
+        }
+    }
+    return best;
+}
+
+std::optional<Point> fit_in_area(const Rect& drawn, const Rect& before, const Rect& area, int offset) {
+    // One axis: the new near edge, or `at` when the far edge is not crossed.
+    const auto fit = [offset](std::int64_t at, std::int64_t length, std::int64_t was_at, std::int64_t was_length,
+                              std::int64_t from, std::int64_t span) {
+        const std::int64_t end = from + span;
+        if (at + length <= end) return at;
+        const std::int64_t kept = end - (was_at + was_length);
+        const std::int64_t distance = kept >= 0 && kept <= offset ? kept : 0;
+        return std::max(from, end - length - distance);
+    };
+    const std::int64_t x = fit(drawn.x, drawn.width, before.x, before.width, area.x, area.width);
+    const std::int64_t y = fit(drawn.y, drawn.height, before.y, before.height, area.y, area.height);
+    if (x == drawn.x && y == drawn.y) return std::nullopt;
+    return Point{static_cast<int>(x), static_cast<int>(y)};
+}

@@ -29,3 +29,14 @@ bool intersects_any(const Rect& place, const std::vector<Rect>& screens);
 // place wholly inside the nearest work area, held at that area's left and top
 // edges where the window is larger than it.
 std::optional<Point> place_in_view(const Rect& place, const std::vector<Rect>& areas);
+
+// The work area a window placed at `place` is on: the one it overlaps most,
+// else the nearest one. Null without work areas.
+const Rect* home_area(const Rect& place, const std::vector<Rect>& areas);
+
+// Where a window drawn at `drawn` has to go so that it ends at the right and
+// bottom edges of `area` or before them: nowhere (nullopt) when it does. It
+// moves left or up just enough; the distance of at most `offset` that it kept
+// from such an edge at `before` (its place before it grew: snapped there) is
+// kept. Wider or taller than the area: its left or top edge is the area's.
+std::optional<Point> fit_in_area(const Rect& drawn, const Rect& before, const Rect& area, int offset);

@@ -237,4 +237,32 @@ TEST(MakeTag, DrawsFiveDistinctCharactersOfTheAlphabetUniformly) {
     EXPECT_GT(seen.size(), static_cast<std::size_t>(draws - 5));
 }
 
+TEST(TaskRecordFromBytes, ReadsWhatTheDecoderReads) {
+    const std::string long_text(300, 'x');
+    const std::string beyond_a_frame(70'000, 'y');
+    struct Case {
+        const char* what;
+        Value value;
+    };
+    const Case cases[] = {
+        {"a record", {"期末考试", "2027-1-15", "-3", "#080808", "abcde", "white"}},
+        {"empty texts", {"", "", "", "", "", ""}},
+        {"a name of 300 bytes", {long_text, "2027-01-15", "0", "#080808", "abcde", "white"}},
+        {"a name longer than a frame", {beyond_a_frame, "2027-01-15", "0", "#080808", "abcde", "white"}},
+        {"five texts", {"a", "2027-01-15", "0", "#080808", "abcde"}},
+        {"a number among them", {"a", "2027-01-15", std::int64_t{3}, "#080808", "abcde", "white"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TaskRecord::from_bytes(encode_value(c.value)), TaskRecord::from_value(c.value));
+    }
+    // Bytes the program did not write are left to the decoder, errors included.
+    std::string bytes = encode_value(cases[0].value);
+    EXPECT_THROW(TaskRecord::from_bytes(bytes.substr(0, bytes.size() - 1)), DecodeError) << "cut short";
+    const std::size_t name_at = bytes.find("期");
+    ASSERT_NE(name_at, std::string::npos);
+    bytes[name_at] = '\xff';
+    EXPECT_THROW(TaskRecord::from_bytes(bytes), DecodeError) << "not UTF-8";
+}
+
 }  // namespace

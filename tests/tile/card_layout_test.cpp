@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <tuple>
+
 #include "window/geometry.h"
 
 namespace {
@@ -152,6 +156,126 @@ TEST(PlaceInView, BringsALostWindowIntoTheNearestWorkArea) {
         EXPECT_EQ(place_in_view(c.place, areas), c.want);
     }
     EXPECT_EQ(place_in_view({20, -151, 300, 84}, {}), std::nullopt) << "no screen: nothing to go by";
+}
+
+TEST(FitInArea, MovesAGrownWindowLeftOrUpJustEnough) {
+    // A 1920 x 1040 work area; snapping keeps 3 px from the edges.
+    const Rect area{0, 0, 1920, 1040};
+    struct Case {
+        const char* what;
+        Rect drawn;
+        Rect before;
+        std::optional<Point> want;
+    };
+    const Case cases[] = {
+        {"fits: stays", {20, 20, 300, 300}, {20, 20, 300, 228}, std::nullopt},
+        {"ends on the edges: stays", {1620, 740, 300, 300}, {1620, 740, 300, 300}, std::nullopt},
+        {"snapped to the bottom right, one card more: keeps its 3 px",
+         {1617, 809, 300, 300},
+         {1617, 809, 300, 228},
+         Point{1617, 737}},
+        {"snapped 3 px from the right, wider now: keeps them",
+         {1617, 20, 360, 84},
+         {1617, 20, 300, 84},
+         Point{1557, 20}},
+        {"far from the bottom, grown past it: just onto the edge",
+         {20, 900, 300, 300},
+         {20, 900, 300, 84},
+         Point{20, 740}},
+        {"already past the bottom: onto the edge", {20, 1000, 300, 84}, {20, 1000, 300, 84}, Point{20, 956}},
+        {"taller than the area: its top", {20, 500, 300, 1200}, {20, 500, 300, 1200}, Point{20, 0}},
+        {"kept gap would lift it above the top: its top", {20, 10, 300, 1039}, {20, 10, 300, 1027}, Point{20, 0}},
+        {"left of the area: not this rule's", {-100, 20, 300, 84}, {-100, 20, 300, 84}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fit_in_area(c.drawn, c.before, area, 3), c.want);
+    }
+}
+
+TEST(HomeArea, IsTheAreaOverlappedMostElseTheNearest) {
+    const std::vector<Rect> areas{{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+    EXPECT_EQ(home_area({20, 20, 300, 84}, areas), &areas[0]);
+    EXPECT_EQ(home_area({1800, 20, 300, 84}, areas), &areas[1]) << "more of it on the second";
+    EXPECT_EQ(home_area({1700, 20, 300, 84}, areas), &areas[0]);
+    EXPECT_EQ(home_area({5000, 20, 300, 84}, areas), &areas[1]) << "off every screen: the nearest";
+    EXPECT_EQ(home_area({20, 20, 300, 84}, {}), nullptr);
+}
+
+TEST(RowsThatFit, TheNearestCardsAndALineForTheOthers) {
+    const CardGeometry g;  // 72 px a card, 12 above the first
+    struct Case {
+        std::size_t total;
+        int height;
+        Rows want;
+    };
+    const Case cases[] = {
+        {0, 1040, {0, 0, false}},    {3, 1040, {3, 3, false}},       {14, 1040, {14, 14, false}},
+        {15, 1040, {15, 13, true}},  {1000, 1040, {1000, 13, true}}, {1000, 1020, {1000, 13, true}},
+        {1000, 84, {1000, 0, true}}, {2, 50, {2, 0, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " cards in " + std::to_string(c.height) + " px");
+        const Rows rows = rows_that_fit(g, c.total, c.height, 26);
+        EXPECT_EQ(rows, c.want);
+        if (rows.cards > 0 && c.height >= 84) {
+            EXPECT_LE(tile_size(g, rows.cards, rows.more ? 26 : 0).height, c.height);
+        }
+    }
+}
+
+TEST(HeldCardGeometry, StoredValuesHeldToTheControlTabsRanges) {
+    struct Case {
+        const char* what;
+        std::array<std::int64_t, 4> stored;
+        CardGeometry want;
+    };
+    const Case cases[] = {
+        {"the defaults", {276, 60, 12, 12}, {276, 60, 12, 12}},
+        {"huge", {1000000, 1000000, 12, 12}, {320, 80, 12, 12}},
+        {"30000", {30000, 30000, 12, 12}, {320, 80, 12, 12}},
+        {"zero", {0, 0, 0, 0}, {200, 40, 1, 1}},
+        {"negative", {-5, -60, -1, -2'000'000'000'000}, {200, 40, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CardGeometry g = held_card_geometry(c.stored[0], c.stored[1], c.stored[2], c.stored[3]);
+        EXPECT_EQ(std::tie(g.w, g.h, g.mx, g.my), std::tie(c.want.w, c.want.h, c.want.mx, c.want.my));
+    }
+    EXPECT_EQ(held_font_size(1'000'000'000, 20), 20);
+    EXPECT_EQ(held_font_size(-3, 30), 1);
+}
+
+TEST(CardName, OneLineOfAtMostAThousandCharacters) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"plain", "期末考试", "期末考试"},
+        {"a newline and a tab", "line one\nline\ttwo\r", "line one line two "},
+        {"other controls",
+         std::string("a\x01"
+                     "b\x1b[31mc\x7f") +
+             "\xc2\x85" + "d",
+         "a b [31mc  d"},
+        {"line and paragraph separators", "a\u2028b\u2029c", "a b c"},
+        {"right to left", "\u05e9\u05dc\u05d5\u05dd abc", "\u05e9\u05dc\u05d5\u05dd abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(card_name(c.name), c.want);
+    }
+    // Long names: the first thousand characters, whole ones.
+    for (const std::size_t n : {std::size_t{1000}, std::size_t{100'000}, std::size_t{16'000'000}}) {
+        SCOPED_TRACE(n);
+        std::string name;
+        for (std::size_t i = 0; i < n; ++i) name += "日";
+        const std::string drawn = card_name(name);
+        EXPECT_EQ(drawn.size(), 3 * std::min<std::size_t>(n, 1000));
+    }
 }
 
 }  // namespace

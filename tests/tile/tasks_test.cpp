@@ -1,4 +1,7 @@
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <cstdio>
 
 #include "tile_fixture.h"
 
@@ -145,6 +148,129 @@ TEST_F(TasksTest, DeletingRecords) {
     EXPECT_EQ(tile->height(), 156) << "del_all leaves the size to the next redraw";
     tile->tasks->refresh_tasks();
     EXPECT_EQ(tile->height(), 84);
+}
+
+}  // namespace
+
+namespace {
+
+// The name, date and count items of each card, in drawing order.
+struct CardTexts {
+    const CanvasItem* name;
+    const CanvasItem* date;
+    const CanvasItem* count;
+};
+std::vector<CardTexts> card_texts(const Tile& tile) {
+    std::vector<const CanvasItem*> texts;
+    for (const CanvasItem& item : tile.canvas->items())
+        if (item.kind == CanvasItem::Kind::Text && !item.tag.empty()) texts.push_back(&item);
+    std::vector<CardTexts> cards;
+    for (std::size_t i = 0; i + 2 < texts.size(); i += 3) cards.push_back({texts[i], texts[i + 1], texts[i + 2]});
+    return cards;
+}
+
+// Also run at a font DPI of 144 without scaling (see CMakeLists.txt).
+TEST_F(TasksTest, CardTextsStayOnOneLineInsideTheCardAndNeverOverlap) {
+    struct Fonts {
+        std::int64_t title, time, count;
+        Quad card;
+    };
+    const Fonts fonts[] = {
+        {14, 8, 20, {276, 60, 12, 12}},   // the defaults
+        {20, 20, 30, {200, 40, 12, 12}},  // the largest fonts on the smallest card
+        {20, 20, 30, {320, 80, 1, 1}},
+    };
+    const std::string long_name = std::string(100'000, 'W');
+    const std::vector<std::string> names = {
+        "",
+        "期末考试",
+        "two\nlines",
+        "tab\tand\x01control\x7f",
+        long_name,
+        std::string(16'000'000, 'x'),
+        "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd right to left \u05e9\u05dc\u05d5\u05dd",
+        std::string(1000, 'M'),
+    };
+    for (std::size_t i = 0; i < names.size(); ++i)
+        store(names[i], "2024-03-" + std::to_string(12 + i), "tag" + std::to_string(i), "-99999");
+    for (const Fonts& f : fonts) {
+        SCOPED_TRACE(testing::Message() << "fonts " << f.title << "/" << f.time << "/" << f.count << ", card "
+                                        << f.card[0] << " x " << f.card[1]);
+        write_setting(*settings, key::title_scale, f.title);
+        write_setting(*settings, key::time_scale, f.time);
+        write_setting(*settings, key::count_scale, f.count);
+        write_setting(*settings, key::task_geometry, f.card);
+        auto tile = make_tile();
+        first_drawing(*tile);
+        const auto cards = card_texts(*tile);
+        ASSERT_FALSE(cards.empty());
+        for (const CardTexts& c : cards) {
+            SCOPED_TRACE(c.name->text.left(40).toStdString());
+            for (const QChar ch : c.name->text) EXPECT_FALSE(ch.category() == QChar::Other_Control) << "a control";
+            EXPECT_LE(c.name->text.size(), 1000);
+            if (c.name->tag == "tag4") {
+                EXPECT_TRUE(c.name->text.endsWith(QChar(0x2026))) << "cut with …";
+            }
+            const QRectF card(f.card[2], c.name->box.top() - f.card[1] / 9.0, f.card[0], f.card[1]);
+            for (const CanvasItem* t : {c.name, c.date, c.count}) {
+                EXPECT_TRUE(t->text.isEmpty() || card.adjusted(-0.5, -0.5, 0.5, 0.5).contains(t->box))
+                    << t->text.left(20).toStdString();
+            }
+            EXPECT_FALSE(c.name->box.intersects(c.date->box));
+            EXPECT_FALSE(c.name->box.intersects(c.count->box));
+            EXPECT_FALSE(c.date->box.intersects(c.count->box));
+        }
+    }
+    // The stored names are whole.
+    for (const std::string& name : names) EXPECT_EQ(TaskRecord::from_value(db->get(name))->name, name);
+}
+
+TEST_F(TasksTest, ErrorRecordsShowANamesControlCharactersEscaped) {
+    auto tile = make_tile();
+    const std::string forged = "x\n2026-01-01 00:00:00,000 - main_window.cpp[line:1] - INFO: 后台退出\t\x01";
+    const std::string shown = "'x\\n2026-01-01 00:00:00,000 - main_window.cpp[line:1] - INFO: 后台退出\\t\\x01'";
+    {
+        StoreLock lock(dir.file("my_db.sqlite"));
+        EXPECT_THROW(tile->tasks->add_one(TaskRecord{forged, "2024-03-12", "1", kCardColor, "aaaaa", kTextColor}),
+                     StoreError);
+    }
+    try {
+        tile->tasks->del_one(forged);
+        ADD_FAILURE() << "no error for a name that is not stored";
+    } catch (const MissingKeyError& e) {
+        EXPECT_NE(std::string(e.what()).find(shown), std::string::npos) << e.what();
+    }
+    const std::string log = log_text();
+    EXPECT_NE(log.find("SQLite error: database is locked; job queued by KeyValueStore::set(" + shown),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\n2026-01-01"), std::string::npos) << "a forged line";
+}
+
+TEST_F(TasksTest, ATileWithMoreCardsThanFitShowsTheNearestAndTellsHowManyMore) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int total = 1000;
+    for (int i = 0; i < total; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2025 + i / 300, 1 + i % 12, 1 + i % 28);
+        store("s" + std::to_string(i), date, "t" + std::to_string(i));
+    }
+    auto tile = make_tile();
+    first_drawing(*tile);
+    EXPECT_LE(tile->height(), area.height());
+    EXPECT_TRUE(area.contains(tile->geometry())) << "moved up to fit";
+    const auto all = texts(*tile);
+    ASSERT_GE(all.size(), 4u) << "never blank";
+    const std::size_t cards = (all.size() - 1) / 3;
+    EXPECT_EQ(all.back(), "还有 " + std::to_string(total - cards) + " 个日程");
+    // The nearest first: 2025-01-01 is s0.
+    EXPECT_EQ(all.front(), "s0");
+    // Cards fill the tile: one more would not fit.
+    EXPECT_GT(tile->height() + 72, area.height());
+    // The line is white on the dark card colour, whatever shows through.
+    const auto& items = tile->canvas->items();
+    EXPECT_EQ(items.back().color, QColor(Qt::white));
+    EXPECT_EQ(items[items.size() - 2].fill, QColor(QString::fromLatin1(kCardColor)));
 }
 
 }  // namespace

@@ -60,6 +60,33 @@ TEST_F(TileTest, ADragSnapsOnlyWithAutoMarginAndStoresThePlace) {
     EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 7, snapped[3]}));
 }
 
+TEST_F(TileTest, CloseRequestsFromOutsideAreRefusedButTheProgramsOwnCloseEndsIt) {
+    auto tile = make_tile();
+    first_drawing(*tile);
+    ASSERT_TRUE(tile->isVisible());
+    const auto refusals = [&] {
+        const std::string log = log_text();
+        std::size_t n = 0;
+        for (std::size_t at = log.find("the tile stays open"); at != std::string::npos;
+             at = log.find("the tile stays open", at + 1))
+            ++n;
+        return n;
+    };
+    // Alt+F4, the window manager's close, WM_CLOSE: each reaches the tile's
+    // platform window as a close event from the system.
+    for (int i = 1; i <= 2; ++i) {
+        QEvent close(QEvent::Close);
+        QCoreApplication::sendEvent(tile->windowHandle(), &close);
+        EXPECT_FALSE(close.isAccepted());
+        EXPECT_TRUE(tile->isVisible());
+        EXPECT_EQ(refusals(), static_cast<std::size_t>(i)) << "one record per refused request";
+    }
+    // The program's own ending closes every window it has.
+    EXPECT_TRUE(tile->close());
+    EXPECT_FALSE(tile->isVisible());
+    EXPECT_EQ(refusals(), 2u);
+}
+
 TEST_F(TileTest, AutoMarginOffAtConstructionStillDragsAndSnapsWhenTurnedOn) {
     write_setting(*settings, key::tile_auto_margin, std::int64_t{0});
     auto tile = make_tile();
@@ -232,7 +259,10 @@ TEST_F(TileTest, ATileShrunkOffTheScreenWhileRunningIsBroughtBackAndStored) {
     write_setting(*settings, key::tile_geometry, Quad{300, 948, 20, area.bottom() + 1 - 948});
     auto tile = make_tile();
     first_drawing(*tile);
-    ASSERT_EQ(tile->geometry(), QRect(20, area.bottom() + 1 - 948, 300, 948));
+    // Stored when the tile was drawn taller than it is now drawn (it never
+    // is taller than the work area any more).
+    ASSERT_EQ(tile->geometry().topLeft(), QPoint(20, area.bottom() + 1 - 948));
+    ASSERT_LE(tile->height(), area.height());
 
     // "删除全部", then one new schedule.
     tile->tasks->del_all();

@@ -4,8 +4,10 @@
 # screen snaps it back inside, 3 px from those edges, where its stored
 # tile_geometry says it is. Once at 100 % and once on a screen scaled to 150 %,
 # where the program counts in its own (device-independent) pixels and the X
-# window is half as large again. Then the tile's keys, and on two monitors side
-# by side.
+# window is half as large again. Then, snapped to the bottom right, a sixth
+# schedule moves it up and it keeps its 3 px from the bottom, and a close
+# request from the window manager leaves it open. Then the tile's keys, and on
+# two monitors side by side.
 . "$(dirname "$0")/lib.sh"
 win_init "$@"
 win_display
@@ -62,6 +64,29 @@ for case in "${cases[@]}"; do
   kill "$WIN_PID"
   win_expect_end "$WIN_PID" "SIGTERM"
 done
+
+# Snapped to the bottom right with five cards (where the drag at 100 % left
+# it), a sixth schedule: at the next start the tile, now 444 px high, would
+# run past the work area's bottom; it moves up to 1040 - 444 - 3 = 593.
+echo "== growth and close"
+win_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96
+win_store_put "$WIN_DIR/my_setting.sqlite" tile_geometry "[[300, 372, 1617, 665]]"
+win_store_put "$WIN_DIR/my_db.sqlite" 中秋 '["中秋", "2031-09-10", "0", "#080808", "zabcd", "white"]'
+win_start
+win_wait_for win_logged "show_all_tasks" || win_fail "growth: the tile never drew: $(cat "$WIN_OUT")"
+win_wait_for win_has_window TesslyTile || win_fail "growth: no tile"
+tile=$(win_window_id TesslyTile)
+win_wait_for tile_is "1617 593 300 444" || win_fail "six cards: the tile is $(win_geometry "$tile") on X, not 1617 593"
+win_wait_for stored_is "[[300, 444, 1617, 593]]" || win_fail "six cards: stored tile_geometry $(stored_geometry)"
+# The window manager's close (what Alt+F4 asks as well) reaches the program as
+# WM_CLOSE: refused.
+win_close_window "$tile"
+win_wait_for win_logged "the tile stays open" || win_fail "the close request was not refused"
+kill -0 "$WIN_PID" || win_fail "the close request ended the program"
+tile_is "1617 593 300 444" || win_fail "after the close request the tile is $(win_geometry "$tile") on X"
+win_has_window TesslyTile || win_fail "the close request hid the tile"
+kill "$WIN_PID"
+win_expect_end "$WIN_PID" "SIGTERM"
 
 # By keyboard, at 100 %: Ctrl+T in the main window activates the tile; Down
 # and Return open the editor on the second card; Delete there asks, and Tab
