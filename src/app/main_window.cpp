@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <exception>
+#include <functional>
 #include <thread>
 #include <utility>
 
