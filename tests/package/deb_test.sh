@@ -68,8 +68,9 @@ head -n 2 "$E2E_TMP/out.txt" | diff - <(printf '%s\n%s\n' "$ro/usr/bin" "$ro/usr
 grep -q -- "- INFO: data folder: $data (the program folder $ro/usr/bin cannot be written)$" "$log" ||
   e2e_fail "no data folder record: $(cat "$log")"
 [ -f "$data/my_setting.sqlite" ] && [ -f "$data/my_db.sqlite" ] || e2e_fail "no stores in $data: $(ls -la "$data")"
-# Nothing of Tessly's anywhere else the user can write.
-stray=$(find "$home" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" /tmp -newer "$E2E_TMP/before" -type f \
+# Nothing of Tessly's anywhere else the user can write (files of that user
+# only: other programs may be writing into /tmp meanwhile).
+stray=$(find "$home" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" /tmp -newer "$E2E_TMP/before" -type f -user $uid \
   \( -name '*.sqlite' -o -name '*.log' -o -name update.txt \) -not -path "$data/*" 2>/dev/null || true)
 [ -z "$stray" ] || e2e_fail "files written outside the data folder: $stray"
 
