@@ -47,6 +47,11 @@ std::tm local_time(std::time_t t);
 // (a second Ctrl+C or SIGTERM is how a user gets out of a stuck ending).
 void on_quit_request(std::function<void()> quit, std::function<void()> quit_now);
 
+// The status of a program whose event loop has ended: 1 when a second quit
+// request came while it was ending (whichever of the two ways out got there
+// first), else 0.
+int ending_status();
+
 // Tells the user why the program cannot start, before any window exists: one
 // line "Tessly: <text>" on standard error; on Windows also a message box that
 // waits for the user, since a program without a console has no standard error

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -69,8 +70,11 @@ std::tm local_time(std::time_t t) {
 namespace {
 
 int quit_pipe[2] = {-1, -1};
+// Lock-free, so a signal handler may count on it.
+std::atomic<int> quit_signals{0};
 
 void on_signal(int) {
+    quit_signals.fetch_add(1, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const auto n = write(quit_pipe[1], &byte, 1);
 }
@@ -86,11 +90,14 @@ void on_quit_request(std::function<void()> quit, std::function<void()> quit_now)
     std::thread([quit = std::move(quit), quit_now = std::move(quit_now)] {
         bool first = true;
         for (;;) {
-            char byte;
-            const ssize_t n = read(quit_pipe[0], &byte, 1);
+            // Two requests already waiting when this thread first wakes (two
+            // signals delivered together) are a second request during the
+            // ending: the normal way out must not get ahead of it.
+            char bytes[2];
+            const ssize_t n = read(quit_pipe[0], bytes, sizeof bytes);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
-            if (first) {
+            if (first && n == 1) {
                 first = false;
                 std::thread(quit).detach();
             } else {
@@ -105,5 +112,7 @@ void on_quit_request(std::function<void()> quit, std::function<void()> quit_now)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
+
+int ending_status() { return quit_signals.load(std::memory_order_relaxed) > 1 ? 1 : 0; }
 
 void release_free_memory() { malloc_trim(0); }

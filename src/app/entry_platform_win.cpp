@@ -99,8 +99,10 @@ namespace {
 std::function<void()>* quit_call = nullptr;
 std::function<void()>* quit_now_call = nullptr;
 std::atomic<bool> quit_requested{false};
+std::atomic<int> quit_requests{0};
 
 BOOL WINAPI on_console_event(DWORD) {
+    quit_requests.fetch_add(1);
     // Runs on a thread of the system's, a new one for each event, so a later
     // event arrives even while the first one's quit call waits.
     if (!quit_requested.exchange(true)) {
@@ -118,5 +120,7 @@ void on_quit_request(std::function<void()> quit, std::function<void()> quit_now)
     quit_now_call = new std::function<void()>(std::move(quit_now));
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
+
+int ending_status() { return quit_requests.load() > 1 ? 1 : 0; }
 
 void release_free_memory() {}

@@ -151,7 +151,7 @@ int entry(int argc, char** argv, const std::string& platform) {
     flush_log(logger);
     std::cout.flush();
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(ending_status());
 }
 
 }  // namespace
