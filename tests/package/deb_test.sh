@@ -38,7 +38,9 @@ ro=$E2E_TMP/ro
 mkdir -p "$ro"
 mount --bind "$unpacked" "$ro"
 mount -o remount,ro,bind "$ro"
-trap 'umount "$ro" 2>/dev/null; e2e_cleanup' EXIT
+# The processes first (a folder they still run from cannot be unmounted), then
+# the mount, then the files.
+trap 'end_processes 10 "${E2E_PIDS[@]:-}"; umount "$ro" 2>/dev/null || true; e2e_cleanup' EXIT
 touch "$ro/usr/bin/probe" 2>/dev/null && e2e_fail "the bind mount is writable"
 
 # A user who is not root, with a home of its own and a link ~/bin/tessly.
