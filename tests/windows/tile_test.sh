@@ -115,6 +115,14 @@ xdotool key Return
 win_wait_for win_has_window 修改日程 || win_fail "keys: Return opened no editor"
 win_close_window "$(win_window_id 修改日程)"
 win_wait_for sh -c '! xdotool search --onlyvisible --name "^修改日程\$"' || win_fail "keys: the editor did not close"
+# Where the focus goes when the editor closes is wine's affair: come back to
+# the second card the way a user would.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+win_wait_for active_is "$main" || win_fail "keys: the main window is not active again"
+xdotool key ctrl+t
+win_wait_for mark_on 0 || win_fail "keys: no focus mark on the first card after the second Ctrl+T"
+xdotool key Down
+win_wait_for mark_on 1 || win_fail "keys: no focus mark on the second card after the second Down"
 xdotool key Delete
 win_wait_for win_has_window 删除日程 || win_fail "keys: Delete did not ask"
 xdotool key Tab space
