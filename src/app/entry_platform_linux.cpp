@@ -24,7 +24,7 @@ std::string executable_dir() {
 std::string program_dir_of(const char*) { return real_program_dir("/proc/self/exe"); }
 
 std::string user_data_dir() {
-    // The base directory specification ignores relative paths.
+    // A relative XDG_DATA_HOME or HOME is not a place to keep data: ignored.
     const char* data_home = std::getenv("XDG_DATA_HOME");
     if (data_home && data_home[0] == '/') return std::string(data_home) + "/Tessly";
     const char* home = std::getenv("HOME");

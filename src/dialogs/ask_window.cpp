@@ -85,22 +85,7 @@ QString AskWindow::failure_text(const std::exception& e) const {
     return QStringLiteral("操作失败：") + QString::fromStdString(store_failure_reason(e));
 }
 
-void AskWindow::show_error(const QString& text) {
-    error_label->setText(text);
-    error_label->setAccessibleName(text);
-    error_label->setVisible(!text.isEmpty());
-    if (text.isEmpty()) return;
-    // Room for the message: the window grows to fit it, never shrinks.
-    if (QLayout* l = layout()) {
-        l->activate();
-        const int wanted = l->totalHeightForWidth(width());
-        if (wanted > height()) resize(width(), wanted);
-    }
-    if (QAccessible::isActive()) {
-        QAccessibleEvent alert(error_label, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
-}
+void AskWindow::show_error(const QString& text) { show_dialog_message(this, error_label, text); }
 
 AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
     : AskWindow(QStringLiteral("是否要删除全部?"), options), tile_(pre_window) {

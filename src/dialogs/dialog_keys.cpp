@@ -1,8 +1,11 @@
 #include "dialogs/dialog_keys.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QWidget>
 
 DialogKeys::DialogKeys(QWidget* window, std::function<QAbstractButton*()> default_button, std::function<void()> cancel)
@@ -36,4 +39,21 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return false;
+}
+
+void show_dialog_message(QWidget* window, QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
+    label->setVisible(!text.isEmpty());
+    if (text.isEmpty()) return;
+    // Room for the message: the window grows to fit it, never shrinks.
+    if (QLayout* l = window->layout()) {
+        l->activate();
+        const int wanted = l->totalHeightForWidth(window->width());
+        if (wanted > window->height()) window->resize(window->width(), wanted);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(label, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }

@@ -192,23 +192,8 @@ void NewTaskWindow::attempt(const char* action, const std::function<void()>& f) 
 }
 
 void NewTaskWindow::show_error(const QString& text) {
-    error_label->setText(text);
-    error_label->setAccessibleName(text);
-    error_label->setVisible(!text.isEmpty());
-    if (text.isEmpty()) {
-        save_new_button->hide();
-        return;
-    }
-    // Room for the message: the window grows to fit it, never shrinks.
-    if (QLayout* l = layout()) {
-        l->activate();
-        const int wanted = l->totalHeightForWidth(width());
-        if (wanted > height()) resize(width(), wanted);
-    }
-    if (QAccessible::isActive()) {
-        QAccessibleEvent alert(error_label, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
+    show_dialog_message(this, error_label, text);
+    if (text.isEmpty()) save_new_button->hide();
 }
 
 void NewTaskWindow::save_as_new() {

@@ -4,6 +4,35 @@
 #include <cstdint>
 #include <limits>
 
+namespace {
+
+// The overlap of two spans on one axis; 0 where they do not meet.
+std::int64_t overlap(std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
+    return std::max<std::int64_t>(0, std::min(a + a_len, b + b_len) - std::max(a, b));
+}
+
+// The gap between two spans on one axis; 0 where they overlap on it.
+std::int64_t gap(std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
+    return std::max<std::int64_t>({0, b - (a + a_len), a - (b + b_len)});
+}
+
+// The area nearest to `place` (the first of equals); null when there is none.
+const Rect* nearest_area(const Rect& place, const std::vector<Rect>& areas) {
+    const Rect* nearest = nullptr;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    for (const Rect& area : areas) {
+        const std::int64_t dx = gap(place.x, place.width, area.x, area.width);
+        const std::int64_t dy = gap(place.y, place.height, area.y, area.height);
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = &area;
+        }
+    }
+    return nearest;
+}
+
+}  // namespace
+
 bool intersects_any(const Rect& place, const std::vector<Rect>& screens) {
     for (const Rect& s : screens) {
         const bool apart = place.x >= s.x + s.width || s.x >= place.x + place.width || place.y >= s.y + s.height ||
@@ -15,35 +44,13 @@ bool intersects_any(const Rect& place, const std::vector<Rect>& screens) {
 
 std::optional<Point> place_in_view(const Rect& place, const std::vector<Rect>& areas) {
     if (areas.empty() || intersects_any(place, areas)) return std::nullopt;
-    // The gap between two rectangles along one axis; 0 where they overlap on it.
-    const auto gap = [](std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
-        return std::max<std::int64_t>({0, b - (a + a_len), a - (b + b_len)});
-    };
-    const Rect* nearest = nullptr;
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
-    for (const Rect& area : areas) {
-        const std::int64_t dx = gap(place.x, place.width, area.x, area.width);
-        const std::int64_t dy = gap(place.y, place.height, area.y, area.height);
-        if (dx * dx + dy * dy < best) {
-            best = dx * dx + dy * dy;
-            nearest = &area;
-        }
-    }
+    const Rect* nearest = nearest_area(place, areas);
     const auto inside = [](int at, int length, int from, int span) {
         return std::max(from, std::min(at, from + span - length));
     };
     return Point{inside(place.x, place.width, nearest->x, nearest->width),
                  inside(place.y, place.height, nearest->y, nearest->height)};
 }
-
-namespace {
-std::int64_t overlap(std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
-    return std::max<std::int64_t>(0, std::min(a + a_len, b + b_len) - std::max(a, b));
-}
-std::int64_t gap(std::int64_t a, std::int64_t a_len, std::int64_t b, std::int64_t b_len) {
-    return std::max<std::int64_t>({0, b - (a + a_len), a - (b + b_len)});
-}
-}  // namespace
 
 const Rect* home_area(const Rect& place, const std::vector<Rect>& areas) {
     const Rect* best = nullptr;
@@ -56,17 +63,7 @@ const Rect* home_area(const Rect& place, const std::vector<Rect>& areas) {
             best = &area;
         }
     }
-    if (best) return best;
-    std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
-    for (const Rect& area : areas) {
-        const std::int64_t dx = gap(place.x, place.width, area.x, area.width);
-        const std::int64_t dy = gap(place.y, place.height, area.y, area.height);
-        if (dx * dx + dy * dy < nearest) {
-            nearest = dx * dx + dy * dy;
-            best = &area;
-        }
-    }
-    return best;
+    return best ? best : nearest_area(place, areas);
 }
 
 std::optional<Point> fit_in_area(const Rect& drawn, const Rect& before, const Rect& area, int offset) {
