@@ -23,7 +23,7 @@ idle=${IDLE_SECONDS:-10}
 
 zip=$(bash "$root/scripts/package-windows.sh" "$build" | tail -n 1)
 cmake "$build" -DTESSLY_BENCH=ON >/dev/null
-ninja -C "$build" -j"${TESSLY_JOBS:-2}" minimal_qt >/dev/null
+ninja -C "$build" -j"${TESSLY_JOBS:-$(nproc)}" minimal_qt >/dev/null
 
 win_init "$zip"
 win_display

@@ -21,7 +21,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSLY_WERROR
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DTESSLY_WINDOWS_DEPS="$deps" -DCURL_DIR="$deps/lib/cmake/CURL" -Dmd4c_DIR="$deps/lib/cmake/md4c" >/dev/null
-ninja -C "$build" -j"${TESSLY_JOBS:-2}" Tessly
+ninja -C "$build" -j"${TESSLY_JOBS:-$(nproc)}" Tessly
 
 version=$(sed -n 's/^project(Tessly VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 stage=$build/package/Tessly

@@ -15,7 +15,7 @@ program_build=${2:-$root/build-win}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
-ninja -C "$build" -j2
+ninja -C "$build" -j"${TESSLY_JOBS:-$(nproc)}"
 
 wine64=/usr/lib/wine/wine64
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -47,4 +47,4 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$script"
 echo "test-windows: Tessly.exe and its zip"
 bash "$root/scripts/package-windows.sh" "$program_build"
 echo "test-windows: the zip under wine"
-ctest --test-dir "$program_build" -j"${TESSLY_JOBS:-2}" --output-on-failure --timeout 300
+ctest --test-dir "$program_build" -j"${TESSLY_JOBS:-$(nproc)}" --output-on-failure --timeout 300

@@ -9,7 +9,9 @@
 #   6. Tessly.exe built with the Qt kit, packed as its zip and driven under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=${TESSLY_JOBS:-2}
+jobs=${TESSLY_JOBS:-$(nproc)}
+# The scripts this one calls build and test with as many jobs.
+export TESSLY_JOBS=$jobs
 step() { printf '\n=== %s (%s)\n' "$1" "$(date +%T)"; }
 
 step "dependencies"
@@ -26,7 +28,7 @@ fi
 configure() {  # configure DIR [cmake args...]
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" -G Ninja -DTESSLY_WERROR=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DTESSLY_WERROR=ON -DTESSLY_TESTS=ON "$@" >/dev/null
 }
 
 step "build"
