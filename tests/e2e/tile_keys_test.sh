@@ -29,7 +29,8 @@ e2e_program_dir
 dbus-update-activation-environment XDG_RUNTIME_DIR DISPLAY || e2e_fail "cannot pass the runtime folder to the session bus"
 
 here=$(dirname "$0")
-atspi() { /usr/bin/python3 "$here/atspi_tile.py" "$@"; }
+# atspi ARGS...: one question to the bus, which must be answered within 30 s.
+atspi() { timeout -k 5 30 /usr/bin/python3 "$here/atspi_tile.py" "$@"; }
 store_get() { python3 "$here/../windows/store_value.py" get "$E2E_DIR/my_db.sqlite" "$1"; }
 stored_names() {
   python3 -c 'import sqlite3, sys; print(" ".join(sorted(k for (k,) in sqlite3.connect(sys.argv[1]).execute("SELECT key FROM \"unnamed\""))))' \
@@ -94,7 +95,7 @@ tab_to() {
 }
 
 # The way in: Ctrl+T in the main window.
-xdotool windowactivate --sync "$main" 2>/dev/null || e2e_fail "cannot activate the main window"
+timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || e2e_fail "cannot activate the main window"
 e2e_wait_for active_is "$main" || e2e_fail "the main window is not active"
 xdotool key ctrl+t
 e2e_wait_for active_is "$tile" || e2e_fail "Ctrl+T did not activate the tile (active: $(xdotool getactivewindow))"
@@ -133,7 +134,10 @@ e2e_wait_for no_window 删除日程 || e2e_fail "Space on 取消 did not close t
 # the cards, on the one that took its place. A screen reader listening hears
 # that the list changed.
 e2e_wait_for active_is "$tile" || e2e_fail "the focus did not come back to the tile"
-atspi listen >"$E2E_TMP/heard.txt" 2>&1 &
+# Started here, not through atspi: the pid kept must be the listener's own
+# (a function put in the background runs in a subshell, whose end would leave
+# the listener running).
+/usr/bin/python3 "$here/atspi_tile.py" listen >"$E2E_TMP/heard.txt" 2>&1 &
 E2E_PIDS+=($!)
 heard() { grep -qx "$1" "$E2E_TMP/heard.txt"; }
 e2e_wait_for heard ready || e2e_fail "the listener did not start: $(cat "$E2E_TMP/heard.txt")"

@@ -98,16 +98,31 @@ run_or_fail_hang() {
   return "$status"
 }
 
-# end_processes N PID...: SIGTERM to each, then up to N seconds for all of them
-# to end; what is left then gets SIGKILL. Waits for each.
+# descendants PID: the pids of the process's children, theirs, and so on.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+# end_processes N PID...: SIGTERM to each and to what each has started (a
+# function or subshell put in the background leaves its own pid, and its
+# children would outlive it), then up to N seconds for all of them to end;
+# what is left then gets SIGKILL. Waits for each.
 end_processes() {
-  local end=$((SECONDS + $1)) pid
+  local end=$((SECONDS + $1)) pid all=()
   shift
   for pid in "$@"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  for pid in "$@"; do
     [ -n "$pid" ] || continue
+    all+=("$pid")
+    all+=($(descendants "$pid"))
+  done
+  for pid in "${all[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${all[@]}"; do
     while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
