@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A message not handled within this long ends the run as failed.
+constexpr auto kDeadline = std::chrono::seconds(10);
+bool g_timed_out = false;
+
+// One blocking turn of the event loop. A slow watchdog timer wakes it, so that
+// a message that never comes cannot hold it for ever; it is far slower than
+// a round, so it does not add turns to what is measured.
+class Turns {
+public:
+    Turns() {
+        watchdog_.setTimerType(Qt::CoarseTimer);
+        watchdog_.start(2000);
+    }
+    // Runs turns until done() holds; false once kDeadline has passed.
+    template <typename Done>
+    bool until(Done done, long* turns = nullptr) {
+        const auto end = Clock::now() + kDeadline;
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (turns) ++*turns;
+        }
+        return true;
+    }
+
+private:
+    QTimer watchdog_;
+};
+
 void BM_RelayPostToHandled(benchmark::State& state) {
     auto queue = std::make_shared<RelayQueue>();
     std::atomic<Clock::rep> handled_at{0};
@@ -28,7 +58,12 @@ void BM_RelayPostToHandled(benchmark::State& state) {
         handled_at = Clock::now().time_since_epoch().count();
         ++handled;
     });
-    while (relay.first_run_pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Turns loop;
+    if (!loop.until([&] { return !relay.first_run_pending(); })) {
+        g_timed_out = true;
+        state.SkipWithError("the relay's first run did not come within 10 s");
+        return;
+    }
 
     // The worker posts once per round, a moment after the GUI thread has gone
     // to sleep in processEvents.
@@ -61,9 +96,10 @@ void BM_RelayPostToHandled(benchmark::State& state) {
             ++round;
         }
         cv.notify_one();
-        while (handled == before) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            ++turns;
+        if (!loop.until([&] { return handled != before; }, &turns)) {
+            g_timed_out = true;
+            state.SkipWithError("a posted message was not handled within 10 s");
+            break;
         }
         total_us += static_cast<double>(handled_at - posted_at) / 1000.0;
         ++rounds;
@@ -74,6 +110,7 @@ void BM_RelayPostToHandled(benchmark::State& state) {
     }
     cv.notify_one();
     worker.join();
+    if (rounds == 0) return;
     state.counters["latency_us"] = total_us / static_cast<double>(rounds);
     state.counters["turns"] = static_cast<double>(turns) / static_cast<double>(rounds);
 }
@@ -86,5 +123,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return g_timed_out ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // KeyValueStore against the raw SQLite C API with the same pragmas, side by
 // side in one run: set, get and items over 1,000 task records. Prints the
-// ratios at the end (budget: set within 1.5x, get within 2.5x).
+// ratios at the end (budget: set within 1.5x, get within 2x).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
         const char* raw;
         double budget;
     } ratios[] = {{"set", "BM_StoreSet", "BM_RawSet", 1.5},
-                  {"get", "BM_StoreGet", "BM_RawGet", 2.5},
+                  {"get", "BM_StoreGet", "BM_RawGet", 2.0},
                   {"items", "BM_StoreItems", "BM_RawItems", 0}};
     for (const auto& r : ratios) {
         const auto s = reporter.times.find(r.store), w = reporter.times.find(r.raw);

@@ -1,9 +1,10 @@
 // The tile's redraw (records read and sorted, cards laid out, the canvas
 // painted, the window sized) against painting the same cards straight into an
-// image, with 10, 100 and 1,000 schedules. The tile shows the nearest cards
-// that fit its screen, so from some number on the cards painted stay the same
-// and only the records read grow. Prints the ratio per size and how each cost
-// grows with the number of schedules.
+// image, with 10, 100, 1,000 and 10,000 schedules. The tile shows the nearest
+// cards that fit its screen, so from some number on the cards painted stay the
+// same and only the records read grow. Prints the ratio per size beside its
+// budget and how each cost grows with the number of schedules. The stores live
+// in a temporary folder of the run's own, removed at the end.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,6 +32,20 @@
 
 namespace {
 
+// The run's temporary folder: unique, so that runs side by side do not share
+// their stores.
+const std::filesystem::path& run_dir() {
+    static const std::filesystem::path dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tessly-tile-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) {
+            std::perror("tile_bench: mkdtemp");
+            std::exit(1);
+        }
+        return std::filesystem::path(tmpl);
+    }();
+    return dir;
+}
+
 struct Board {
     std::filesystem::path dir;
     Logger logger = make_file_logger("");
@@ -39,8 +54,7 @@ struct Board {
     std::vector<TaskRecord> records;
 
     explicit Board(int n) {
-        dir = std::filesystem::temp_directory_path() / ("tessly-tile-bench-" + std::to_string(n));
-        std::filesystem::remove_all(dir);
+        dir = run_dir() / std::to_string(n);
         std::filesystem::create_directories(dir);
         set_program_dir(dir.string());
         db = std::make_unique<KeyValueStore>((dir / "my_db.sqlite").string(), logger);
@@ -79,9 +93,14 @@ struct Board {
     }
 };
 
+// Kept for the whole run (each size is set up once) and cleared before the exit.
+std::map<int, std::unique_ptr<Board>>& boards() {
+    static std::map<int, std::unique_ptr<Board>> all;
+    return all;
+}
+
 Board& board(int n) {
-    static std::map<int, std::unique_ptr<Board>> boards;
-    auto& b = boards[n];
+    auto& b = boards()[n];
     if (!b) b = std::make_unique<Board>(n);
     return *b;
 }
@@ -153,8 +172,8 @@ void BM_ReadRecords(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadRecords)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration, by name.
 class Collect : public benchmark::ConsoleReporter {
@@ -175,24 +194,34 @@ int main(int argc, char** argv) {
     Collect report;
     benchmark::RunSpecifiedBenchmarks(&report);
 
-    std::printf("\nredraw / direct paint of the cards shown (budget: <= 3x, 1,000 schedules included)\n");
-    for (int n : {10, 100, 1000}) {
+    std::printf("\nredraw / direct paint of the cards shown\n");
+    // The budgets: none at 10 schedules.
+    const struct {
+        int n;
+        double budget;
+    } sizes[] = {{10, 0}, {100, 1.5}, {1000, 3}, {10000, 3}};
+    for (const auto& [n, budget] : sizes) {
         const double redraw = report.us["BM_RefreshTasks/" + std::to_string(n)];
         const double paint = report.us["BM_PaintIntoImage/" + std::to_string(n)];
-        if (redraw > 0 && paint > 0)
-            std::printf("  %4d schedules: redraw %9.1f us, paint %9.1f us, ratio %.2f\n", n, redraw, paint,
-                        redraw / paint);
+        if (redraw <= 0 || paint <= 0) continue;
+        const double ratio = redraw / paint;
+        std::printf("  %5d schedules: redraw %9.1f us, paint %9.1f us, ratio %.2f", n, redraw, paint, ratio);
+        if (budget > 0) std::printf(" (budget %.1fx%s)", budget, ratio <= budget ? "" : ", OVER");
+        std::printf("\n");
     }
     std::printf("growth per schedule (cost at n / n, relative to 10; ~1 is linear)\n");
     for (const char* name : {"BM_RefreshTasks", "BM_PaintIntoImage"}) {
         const double base = report.us[std::string(name) + "/10"] / 10;
         if (base <= 0) continue;
         std::printf("  %-18s", name);
-        for (int n : {100, 1000})
+        for (int n : {100, 1000, 10000})
             std::printf("  %d: %.2f", n, report.us[std::string(name) + "/" + std::to_string(n)] / n / base);
         std::printf("\n");
     }
     benchmark::Shutdown();
+    boards().clear();
+    std::error_code ec;
+    std::filesystem::remove_all(run_dir(), ec);
     std::fflush(nullptr);
     _exit(0);
 }
