@@ -32,7 +32,7 @@ e2e_wait_for tile_height_is 84 || e2e_fail "one card of the default height 60: t
 # The focus starts on the tab bar: Ctrl+Tab shows the Control tab, whose first
 # controls are the height slider and its number box.
 main=$(e2e_window_id Tessly)
-xdotool windowactivate --sync "$main" || e2e_fail "could not activate the main window"
+timeout 20 xdotool windowactivate --sync "$main" || e2e_fail "could not activate the main window"
 xdotool key --window "$main" ctrl+Tab Tab Tab
 # type VALUE: replaces the box's text and presses Return.
 type_value() {

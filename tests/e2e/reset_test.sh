@@ -22,6 +22,9 @@ e2e_init "$@"
 e2e_display
 e2e_program_dir
 here=$(dirname "$0")
+# atspi_press ARGS...: the helper waits up to 20 s for its window; a bus that
+# stops answering must not hold the test longer.
+atspi_press() { timeout -k 5 60 /usr/bin/python3 "$here/atspi_press.py" "$@"; }
 store_value=$here/../windows/store_value.py
 
 for name in 甲 乙 丙; do
@@ -40,7 +43,7 @@ log=$(ls "$E2E_DIR"/logs/*.log)
 e2e_wait_for grep -q "show_all_tasks" "$log" || e2e_fail "the tile never drew its cards: $(cat "$log")"
 python3 "$store_value" put "$E2E_DIR/my_setting.sqlite" theme_name '["graphite"]' || e2e_fail "cannot store the theme"
 
-/usr/bin/python3 "$here/atspi_press.py" press Tessly 恢复默认 || e2e_fail "could not press 恢复默认"
+atspi_press press Tessly 恢复默认 || e2e_fail "could not press 恢复默认"
 e2e_wait_for e2e_has_window 恢复默认 || e2e_fail "no 恢复默认 dialog"
 
 # Another program holds the settings file, as a backup tool or a second copy
@@ -64,17 +67,16 @@ time.sleep(120)' "$E2E_DIR/my_setting.sqlite" "$hold" >"$E2E_TMP/lock$round.txt"
   E2E_PIDS+=($locker)
   e2e_wait_for grep -q held "$E2E_TMP/lock$round.txt" || e2e_fail "could not hold the settings file ($hold)"
 
-  /usr/bin/python3 "$here/atspi_press.py" press 恢复默认 确认 || e2e_fail "could not press 确认"
+  atspi_press press 恢复默认 确认 || e2e_fail "could not press 确认"
   said=
   end=$((SECONDS + 30))
   while [ $SECONDS -lt $end ]; do
-    said=$(/usr/bin/python3 "$here/atspi_press.py" text 恢复默认 | grep -F "$expect" || true)
+    said=$(atspi_press text 恢复默认 | grep -F "$expect" || true)
     [ -n "$said" ] && break
     sleep 0.5
   done
-  [ -n "$said" ] || e2e_fail "($hold) the dialog does not say why: $(/usr/bin/python3 "$here/atspi_press.py" text 恢复默认)"
-  kill $locker
-  wait $locker 2>/dev/null || true
+  [ -n "$said" ] || e2e_fail "($hold) the dialog does not say why: $(atspi_press text 恢复默认)"
+  end_processes 10 "$locker"
   [ "$(count "$E2E_DIR/my_db.sqlite")" -eq 3 ] || e2e_fail "($hold) schedules lost: $(count "$E2E_DIR/my_db.sqlite") left"
 done
 

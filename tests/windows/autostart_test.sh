@@ -11,7 +11,7 @@ RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 # reg writes in the ANSI code page: 1252 turns 张三 into "??"; under a Chinese
 # locale wine takes code page 936, which iconv turns back into UTF-8 exactly.
 run_value() {
-  LC_ALL=zh_CN.UTF-8 "$WINE" reg query "$RUN_KEY" /v Tessly 2>/dev/null </dev/null | iconv -f GBK -t UTF-8 |
+  LC_ALL=zh_CN.UTF-8 timeout -k 5 60 "$WINE" reg query "$RUN_KEY" /v Tessly 2>/dev/null </dev/null | iconv -f GBK -t UTF-8 |
     tr -d '\r' | sed -n 's/^    Tessly    REG_SZ    //p'
 }
 want="\"$WIN_EXE_W\""

@@ -23,7 +23,7 @@ trap 'mend_read_only_folder 2>/dev/null || true; win_cleanup' EXIT
 # linked font, as Windows does.
 win_reg_set 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' Tahoma REG_MULTI_SZ \
   'wqy-microhei.ttc,WenQuanYi Micro Hei'
-wineserver -w
+win_server_ended
 win_display
 
 fresh_folder() {

@@ -33,7 +33,7 @@ win_init() {
   if [ "${TESSLY_E2E_NETNS:-}" != own ]; then
     # Sharing the machine's port 60123: one such test at a time.
     exec {WIN_PORT_LOCK}>"${TMPDIR:-/tmp}/tessly-win-tests.lock"
-    flock "$WIN_PORT_LOCK"
+    flock -w 300 "$WIN_PORT_LOCK" || win_fail "another Windows test held port 60123 (its lock file) for 300 s"
     local holder
     if holder=$(port_holder); then
       win_fail "$(port_taken_text "$holder")"

@@ -99,7 +99,7 @@ win_wait_for win_has_window Tessly || win_fail "keys: no main window"
 win_wait_for win_has_window TesslyTile || win_fail "keys: no tile"
 main=$(win_window_id Tessly)
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-xdotool windowactivate --sync "$main" 2>/dev/null || true
+timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || true
 win_wait_for active_is "$main" || win_fail "keys: the main window is not active"
 # Under wine the X server's active window stays the main window's: that the
 # keys reach the tile shows in the amber focus mark on the left edge of the
@@ -117,7 +117,7 @@ win_close_window "$(win_window_id 修改日程)"
 win_wait_for sh -c '! xdotool search --onlyvisible --name "^修改日程\$"' || win_fail "keys: the editor did not close"
 # Where the focus goes when the editor closes is wine's affair: come back to
 # the second card the way a user would.
-xdotool windowactivate --sync "$main" 2>/dev/null || true
+timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || true
 win_wait_for active_is "$main" || win_fail "keys: the main window is not active again"
 xdotool key ctrl+t
 win_wait_for mark_on 0 || win_fail "keys: no focus mark on the first card after the second Ctrl+T"
@@ -141,11 +141,11 @@ win_expect_end "$WIN_PID" "SIGTERM"
 # right edge with the pointer on the primary it meets the primary's bound.
 echo "== two monitors"
 rm -f "$WIN_DIR/my_db.sqlite" "$WIN_DIR/my_setting.sqlite"
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
+win_run_within 30 "wineserver -k" wineserver -k >/dev/null 2>&1 || true
+win_server_ended
 win_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96
 win_reg_set 'HKCU\Software\Wine\X11 Driver' UseXRandR REG_SZ N
-wineserver -w
+win_server_ended
 for n in $(seq 191 240); do
   [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
 done
@@ -159,8 +159,7 @@ xrandr --setmonitor left 1280/339x800/212+0+0 screen >/dev/null || win_fail "can
 xrandr --setmonitor right 1280/339x800/212+1280+0 none >/dev/null || win_fail "cannot lay out the right monitor"
 heads=$(xdpyinfo -ext XINERAMA | grep "head #" | tr -s ' ' | paste -sd,)
 [ "$heads" = " head #0: 1280x800 @ 0,0, head #1: 1280x800 @ 1280,0" ] || win_fail "monitors: $heads"
-wineserver -p </dev/null >/dev/null 2>&1
-"$WINE" wineboot </dev/null >/dev/null 2>&1 || true
+win_server_start
 win_store_put "$WIN_DIR/my_db.sqlite" 期末考试 '["期末考试", "2031-01-10", "0", "#080808", "abcde", "white"]'
 win_start
 win_wait_for win_logged "show_all_tasks" || win_fail "two monitors: the tile never drew: $(cat "$WIN_OUT")"
