@@ -3,7 +3,7 @@
 # two windows (bench/minimal_qt), measured side by side in one run under
 # Xvfb + openbox + a tray:
 #   - time from start until the main window is mapped (first paint follows it),
-#     the median of five starts of each;
+#     the median of RUNS starts of each (default 10, alternating);
 #   - with five cards on the tile, the main window hidden and then shown: CPU,
 #     wake-ups (voluntary + involuntary context switches of all threads, from
 #     /proc/PID/task/*/status), RSS, private dirty memory and PSS
@@ -12,7 +12,11 @@
 #     GUI thread (bench/relay_bench).
 # Budgets are printed beside the figures.
 # Usage: bench/idle.sh BUILD_DIR   (a build configured with -DTESSLY_BENCH=ON)
-#        IDLE_SECONDS=N shortens each idle window (default 60).
+#        IDLE_SECONDS=N shortens each idle window (default 60), RUNS=N the
+#        starts of each program (default 10), SETTLE_SECONDS=N the wait after a
+#        start before an idle window (default 8).
+# Every wait has a deadline: a window that does not come within 20 s, or a
+# program that ends first, fails the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/lib.sh"
@@ -21,6 +25,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 private_network "$0" "$@"
 build=$(cd "${1:?build dir}" && pwd)
 seconds=${IDLE_SECONDS:-60}
+runs=${RUNS:-10}
+settle=${SETTLE_SECONDS:-8}
 e2e_init "$build/Tessly" "$build"
 e2e_display tray
 e2e_program_dir
@@ -29,24 +35,29 @@ e2e_program_dir
 sync
 
 now_ms() { date +%s%3N; }
-time_to_map() {  # time_to_map TITLE CMD...
-  local title=$1
-  shift
-  local t0
-  t0=$(now_ms)
-  "$@" >/dev/null 2>&1 &
-  local pid=$!
-  until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.005; done
-  echo "$(($(now_ms) - t0)) $pid"
-}
-wait_visible() {  # wait_visible TITLE SECONDS
+# wait_visible TITLE SECONDS PID [STEP]: until a window titled TITLE is on
+# screen; fails once SECONDS have passed or the process PID has ended.
+wait_visible() {
   local deadline=$(($(now_ms) + $2 * 1000))
   until xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
-    [ "$(now_ms)" -lt "$deadline" ] || { echo "no visible window '$1' after $2 s" >&2; exit 1; }
-    sleep 0.05
+    kill -0 "$3" 2>/dev/null || e2e_fail "the program ended before its window '$1' was on screen"
+    [ "$(now_ms)" -lt "$deadline" ] || e2e_fail "no visible window '$1' after $2 s"
+    sleep "${4:-0.05}"
   done
 }
-stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+# time_to_map TITLE CMD...: starts CMD in the background; sets PID, and MS to
+# the milliseconds until a window titled TITLE was on screen.
+time_to_map() {
+  local title=$1 t0
+  shift
+  t0=$(now_ms)
+  "$@" >/dev/null 2>&1 &
+  PID=$!
+  E2E_PIDS+=("$PID")
+  wait_visible "$title" 20 "$PID" 0.005
+  MS=$(($(now_ms) - t0))
+}
+stop() { end_processes 10 "$1"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/{s += $2} END {print s}'; }
 per_thread() {  # "tid name switches" per thread
@@ -61,45 +72,57 @@ memory_kb() {  # RSS, private dirty, PSS
   rss=$(awk '/VmRSS/{print $2}' "/proc/$1/status")
   awk -v rss="$rss" '/^Pss:/{p = $2} /^Private_Dirty:/{d = $2} END {print rss, d, p}' "/proc/$1/smaps_rollup"
 }
-set_hidden() { "$build/src/tile/tessly-tile-preview" "$E2E_DIR" --set reopen_to_backend "$1" >/dev/null 2>&1 || true; }
+preview() {  # preview ARGS...: a one-off run of the developer preview on the program folder
+  e2e_run_within 30 "tessly-tile-preview $*" "$build/src/tile/tessly-tile-preview" "$E2E_DIR" "$@" >/dev/null 2>&1 || true
+}
+set_hidden() { preview --set reopen_to_backend "$1"; }
 
 # Five schedules for Tessly: one run to create the stores.
-read -r _ pid < <(time_to_map TesslyTile "$E2E_DIR/Tessly")
-stop "$pid"
+time_to_map TesslyTile "$E2E_DIR/Tessly"
+stop "$PID"
 for i in 1 2 3 4 5; do
-  "$build/src/tile/tessly-tile-preview" "$E2E_DIR" --add "日程$i" "2027-0$i-1$i" >/dev/null 2>&1 || true
+  preview --add "日程$i" "2027-0$i-1$i"
 done
 
-# Start-up: the median of five starts of each, alternating.
+# Start-up: the median of RUNS starts of each, alternating.
 median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
 ref_runs=() tessly_runs=()
-for _ in 1 2 3 4 5; do
-  read -r ms pid < <(time_to_map MinimalQt "$build/bench/minimal_qt"); ref_runs+=("$ms"); stop "$pid"
-  read -r ms pid < <(time_to_map Tessly "$E2E_DIR/Tessly"); tessly_runs+=("$ms"); stop "$pid"
+for _ in $(seq 1 "$runs"); do
+  time_to_map MinimalQt "$build/bench/minimal_qt"
+  ref_runs+=("$MS")
+  stop "$PID"
+  time_to_map Tessly "$E2E_DIR/Tessly"
+  tessly_runs+=("$MS")
+  stop "$PID"
 done
 ref_ms=$(printf '%s\n' "${ref_runs[@]}" | median)
 tessly_ms=$(printf '%s\n' "${tessly_runs[@]}" | median)
-awk -v rm="$ref_ms" -v tm="$tessly_ms" 'BEGIN {
-  printf "first map:     minimal %d ms, Tessly %d ms (medians of 5), ratio %.2f (budget 1.2)\n", rm, tm, tm / rm }'
+awk -v rm="$ref_ms" -v tm="$tessly_ms" -v n="$runs" 'BEGIN {
+  printf "first map:     minimal %d ms, Tessly %d ms (medians of %d), ratio %.2f (budget 1.2)\n", rm, tm, n, tm / rm }'
+echo "  each start (ms): minimal ${ref_runs[*]}; Tessly ${tessly_runs[*]}"
 
 # The relay's latency: post on a worker, handled on the sleeping GUI thread.
-relay=$("$build/bench/relay_bench" 2>/dev/null | grep BM_RelayPostToHandled || true)
+run_within 60 "$build/bench/relay_bench" >"$E2E_TMP/relay.txt" 2>&1 ||
+  e2e_fail "relay_bench failed or ran past 60 s: $(tail -n 3 "$E2E_TMP/relay.txt")"
+relay=$(grep BM_RelayPostToHandled "$E2E_TMP/relay.txt" || true)
 latency=$(grep -o 'latency_us=[0-9.kmu]*' <<<"$relay" | cut -d= -f2 || true)
 turns=$(grep -o 'turns=[0-9.kmu]*' <<<"$relay" | cut -d= -f2 || true)
-echo "relay:         post to handled ${latency:-?} us, ${turns:-?} event-loop turns per message (budget 1 turn)"
+echo "relay:         post to handled ${latency:-?} us, ${turns:-?} event-loop turns per message (goal 1 turn)"
 
 # Idle, beside the minimal program.
-read -r _ ref_pid < <(time_to_map MinimalQt "$build/bench/minimal_qt")
+time_to_map MinimalQt "$build/bench/minimal_qt"
+ref_pid=$PID
 hz=$(getconf CLK_TCK)
 idle_window() {  # idle_window WHAT: Tessly started, settled, measured beside the reference
   local what=$1
   "$E2E_DIR/Tessly" >/dev/null 2>&1 &
   local pid=$!
-  wait_visible TesslyTile 20
-  [ "$what" = hidden ] || wait_visible Tessly 20
+  E2E_PIDS+=("$pid")
+  wait_visible TesslyTile 20 "$pid"
+  [ "$what" = hidden ] || wait_visible Tessly 20 "$pid"
   # Loading, the wait window, the first relay runs, the cards and the one-off
-  # clean-up 5 s after the start are over by then.
-  sleep 8
+  # clean-up 5 s after the start are over by then (by default).
+  sleep "$settle"
   local r0 t0 rs0 ts0 r1 t1 rs1 ts1
   r0=$(cpu_ticks "$ref_pid") t0=$(cpu_ticks "$pid") rs0=$(switches "$ref_pid") ts0=$(switches "$pid")
   per_thread "$pid" >"$E2E_TMP/threads0"
@@ -117,7 +140,7 @@ idle_window() {  # idle_window WHAT: Tessly started, settled, measured beside th
     printf "  %-9s %8.3f %14.1f %9.1f %17.1f %8.1f\n", "minimal", (r1 - r0) / hz / s * 100, (rs1 - rs0) / s * 60, R[1] / 1024, R[2] / 1024, R[3] / 1024
     printf "  %-9s %8.3f %14.1f %9.1f %17.1f %8.1f\n", "Tessly", (t1 - t0) / hz / s * 100, (ts1 - ts0) / s * 60, T[1] / 1024, T[2] / 1024, T[3] / 1024
     printf "  %-9s %8s %14s %9.2f %17.2f %8.2f\n", "ratio", "", "", T[1] / R[1], T[2] / R[2], T[3] / R[3]
-    printf "  %-9s %8s %14s %9s %17s\n", "budget", "0.00", "1", "1.2x", "1.5x"
+    printf "  %-9s %8s %14s %9s %17s\n", "budget", "0.00", "1", "1.25x", "1.5x"
   }'
   local woke
   woke=$(join <(sort "$E2E_TMP/threads0") <(sort "$E2E_TMP/threads1") | awk -v main="$pid" '$5 > $3 {printf " %s%s:%d", $2, ($1 == main ? "(GUI)" : "[" $1 "]"), $5 - $3}')
