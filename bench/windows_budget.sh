@@ -10,13 +10,16 @@
 #     its cards at the tile's own first relay run, 1 s later);
 #   - memory at idle, both running side by side for IDLE_SECONDS: resident set
 #     (VmRSS) and private dirty pages (smaps_rollup) of each Windows process.
-# Prints the figures and their ratios; no budget yet. Not a test.
+# Prints the figures and their ratios beside the design's budgets (the main
+# window within 1.2x, resident within 1.25x, private dirty within 1.5x). Not a
+# test. Every wait has a deadline and fails the run with a message.
+# RUNS (default 5) and IDLE_SECONDS (default 10) shorten it.
 # Usage: bench/windows_budget.sh [BUILD_DIR]   (default build-win; builds the
 # zip with scripts/package-windows.sh and the minimal program beside it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/windows/lib.sh"
-win_private_network "$@"  # before the build: as root it runs this script again
+private_network "$0" "$@"  # before the build: as root it runs this script again
 build=${1:-$root/build-win}
 runs=${RUNS:-5}
 idle=${IDLE_SECONDS:-10}
@@ -41,11 +44,12 @@ launch() {
   T0=$(now_ms)
   start "$1"
 }
-# mapped TITLE: waits until a window named TITLE is mapped; sets ID and MS
-# (milliseconds since the start).
+# mapped TITLE: waits until a window named TITLE is mapped, for at most 60 s
+# from the start; sets ID and MS (milliseconds since the start).
 mapped() {
   until ID=$(win_window_id "$1") && [ -n "$ID" ]; do
     kill -0 "$PID" 2>/dev/null || win_fail "the program ended before mapping $1"
+    [ $(($(now_ms) - T0)) -lt 60000 ] || win_fail "no window $1 within 60 s"
     sleep 0.01
   done
   MS=$(($(now_ms) - T0))
@@ -60,8 +64,7 @@ high() {
   MS=$(($(now_ms) - T0))
 }
 stop() {
-  kill "$PID" 2>/dev/null || true
-  wait "$PID" 2>/dev/null || true
+  end_processes 20 "$PID"
   win_wait_for bash -c '! xdotool search --onlyvisible --name "^(Tessly|TesslyTile|MinimalQt)\$"' ||
     win_fail "windows left behind"
 }
@@ -128,9 +131,9 @@ echo "starts (ms): minimal ${ref_runs[*]}; Tessly main window ${main_runs[*]}, t
 awk -v rm="$ref_ms" -v mm="$main_ms" -v tm="$tile_ms" -v cm="$cards_ms" -v rr="$ref_rss" -v tr="$tessly_rss" \
   -v rd="$ref_dirty" -v td="$tessly_dirty" 'BEGIN {
   printf "medians from the start: minimal program, both windows %d ms\n", rm
-  printf "  Tessly main window  %5d ms, ratio %.2f\n", mm, mm / rm
+  printf "  Tessly main window  %5d ms, ratio %.2f (budget 1.2)\n", mm, mm / rm
   printf "  Tessly tile mapped  %5d ms, ratio %.2f\n", tm, tm / rm
   printf "  Tessly tile, cards  %5d ms, ratio %.2f\n", cm, cm / rm
-  printf "resident at idle:      minimal %.1f MB, Tessly %.1f MB, ratio %.2f\n", rr / 1024, tr / 1024, tr / rr
-  printf "private dirty at idle: minimal %.1f MB, Tessly %.1f MB, ratio %.2f\n", rd / 1024, td / 1024, td / rd
+  printf "resident at idle:      minimal %.1f MB, Tessly %.1f MB, ratio %.2f (budget 1.25)\n", rr / 1024, tr / 1024, tr / rr
+  printf "private dirty at idle: minimal %.1f MB, Tessly %.1f MB, ratio %.2f (budget 1.5)\n", rd / 1024, td / 1024, td / rd
 }'
