@@ -6,7 +6,9 @@
 #   4. the Debian package: built, checked (desktop-file-validate, appstreamcli, lintian)
 #      and run from a read-only folder by a user who is not root;
 #   5. the Qt-free code and the Windows layer, cross-compiled with mingw-w64 and run under wine;
-#   6. Tessly.exe built with the Qt kit, packed as its zip and driven under wine.
+#   6. Tessly.exe built with the Qt kit, packed as its zip and driven under wine;
+#   7. each benchmark run once in a short form, so that none breaks unseen (the
+#      figures are not checked).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${TESSLY_JOBS:-$(nproc)}
@@ -64,5 +66,16 @@ bash "$root/tests/package/deb_test.sh" "$deb"
 step "Windows: the layer's tests, then Tessly.exe from its zip, under wine"
 TESSLY_LINUX_PROGRAM_DIR=$root/build-test/Tessly TESSLY_LINUX_BUILD_DIR=$root/build-test \
   bash "$root/scripts/test-windows.sh" "$root/build-windows" "$root/build-win"
+
+step "benchmarks, each once in a short form"
+# Without -Werror: at -O3 GCC 12 warns falsely (-Wrestrict) inside libstdc++.
+cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSLY_WERROR=OFF -DTESSLY_TESTS=OFF \
+  -DTESSLY_BENCH=ON >/dev/null
+ninja -C "$root/build-bench" -j"$jobs"
+for bench in store_bench tile_bench relay_bench; do
+  "$root/build-bench/bench/$bench" --benchmark_min_time=0.01
+done
+RUNS=1 IDLE_SECONDS=1 SETTLE_SECONDS=1 bash "$root/bench/idle.sh" "$root/build-bench"
+RUNS=1 IDLE_SECONDS=1 bash "$root/bench/windows_budget.sh" "$root/build-win"
 
 step "all tests passed"
