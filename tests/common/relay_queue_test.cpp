@@ -11,14 +11,18 @@
 TEST(RelayQueue, KeepsEachProducersOrderAndLosesNothing) {
     RelayQueue queue;
     constexpr int kProducers = 4, kEach = 2000;
-    std::vector<std::thread> producers;
+    std::vector<std::jthread> producers;  // joined however the test ends
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&queue, p] {
             for (int i = 0; i < kEach; ++i) queue.post(std::to_string(p) + ":" + std::to_string(i));
         });
     std::vector<int> next(kProducers, 0);
     int taken = 0;
+    // A lost message would leave the consumer waiting for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (taken < kProducers * kEach) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "only " << taken << " of " << kProducers * kEach << " messages arrived";
         if (auto m = queue.take()) {
             const int p = std::stoi(m->substr(0, m->find(':')));
             const int i = std::stoi(m->substr(m->find(':') + 1));
@@ -27,7 +31,7 @@ TEST(RelayQueue, KeepsEachProducersOrderAndLosesNothing) {
             ++taken;
         }
     }
-    for (auto& t : producers) t.join();
+    producers.clear();
     EXPECT_TRUE(queue.empty());
 }
 
@@ -69,27 +73,36 @@ TEST(RelayQueue, NoWakerRunsOnceItIsRemoved) {
         if (c->gone) ++c->late;
         ++c->wakes;
     });
-    std::atomic<bool> stop = false;
-    std::vector<std::thread> producers;
+    // Each producer posts once per drain of the consumer, so that the queue
+    // is found empty again and again however slowly the consumer runs (a
+    // consumer outpaced by three free-running producers may never see it
+    // empty, and then no waker runs at all).
+    std::atomic<int> drains = 0;
+    std::vector<std::jthread> producers;  // stopped and joined however the test ends
     for (int p = 0; p < 3; ++p)
-        producers.emplace_back([&] {
-            while (!stop) {
+        producers.emplace_back([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                const int seen = drains;
                 queue->post("m");
-                std::this_thread::yield();
+                while (!stop.stop_requested() && drains == seen) std::this_thread::yield();
             }
         });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (c->wakes < 50 && std::chrono::steady_clock::now() < deadline) {
+    const auto drain = [&] {
         while (queue->take()) {
         }
+        ++drains;
         std::this_thread::yield();
-    }
-    EXPECT_GE(c->wakes, 50) << "the producers never found the queue drained";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (c->wakes < 50 && std::chrono::steady_clock::now() < deadline) drain();
+    ASSERT_GE(c->wakes, 50) << "the producers never found the queue drained";
     queue->set_waker({});
     c->gone = true;
+    // Still drained while the producers post: a waker left installed would run
+    // again after each drain.
+    for (int i = 0; i < 200; ++i) drain();
     const int late = c->late;
     consumer.reset();  // a waker still running would now touch freed memory
-    stop = true;
-    for (auto& t : producers) t.join();
+    producers.clear();
     EXPECT_EQ(late, 0);
 }

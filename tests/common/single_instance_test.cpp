@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ int draw_port() {
 
 // A port that nothing holds on either test address at the moment.
 int unused_port() {
-    for (;;) {
+    for (int draw = 0; draw < 1000; ++draw) {
         const int port = draw_port();
         const GuardBind a = bind_guard("127.0.0.1", port);
         const GuardBind b = bind_guard("127.0.1.1", port);
@@ -43,6 +44,7 @@ int unused_port() {
         release_guard(b.handle);
         if (a.status == GuardBind::bound && b.status == GuardBind::bound) return port;
     }
+    throw std::runtime_error("no free port on 127.0.0.1 and 127.0.1.1 in 1,000 draws");
 }
 
 HostAddressLookup resolves_to(std::optional<std::string> address) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "common/gui_call.h"
+#include "support/bounded_thread.h"
 #include "support/temp_dir.h"
 #include "tray/sys_tray_icon.h"
 #include "tray/test_icon.h"
@@ -134,7 +135,7 @@ TEST(TrayLinux, LeftClickShowsTheMenuRunsItsItemsAndQuitEndsTheLoop) {
         // Like the program's exit: carried out on the GUI thread while the tray waits.
         [&] { call_on_gui([&] { ++quits; }); }, [&] { ++shows; });
     auto& backend = dynamic_cast<LinuxTrayBackend&>(icon.backend());
-    std::thread tray([&] {
+    BoundedThread tray([&] {
         icon.activation();
         ended = true;
     });
@@ -158,7 +159,7 @@ TEST(TrayLinux, LeftClickShowsTheMenuRunsItsItemsAndQuitEndsTheLoop) {
     ::testing::internal::CaptureStdout();
     shown->contextMenu()->actions().at(1)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, kWait));
-    tray.join();
+    ASSERT_TRUE(tray.join_within(std::chrono::seconds(20))) << "the tray loop never ended";
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ss\n");
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(backend.tray_icon(), nullptr) << "the icon is removed";
@@ -169,8 +170,8 @@ TEST(TrayLinux, ProgramClosingEndsTheLoopWithoutAnIcon) {
     std::atomic<int> quits = 0;
     SysTrayIcon icon(
         "", "Tessly", {}, [&] { ++quits; }, [] {});
-    std::thread tray([&] { icon.activation(); });
-    tray.join();
+    BoundedThread tray([&] { icon.activation(); });
+    ASSERT_TRUE(tray.join_within(std::chrono::seconds(20))) << "the tray loop never ended";
     gui_call_reset();
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(dynamic_cast<LinuxTrayBackend&>(icon.backend()).tray_icon(), nullptr);

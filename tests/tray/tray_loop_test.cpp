@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/bounded_thread.h"
 #include "tray/recording_backend.h"
 #include "tray/win_messages.h"
 
@@ -18,7 +19,7 @@ TEST(TrayLoop, PostedClicksAndChoicesRunOnTheTrayThreadUntilQuit) {
                                             ++home_runs;
                                             home_thread = std::this_thread::get_id();
                                         }}});
-    std::thread tray([&] { icon->activation(); });
+    BoundedThread tray([&] { icon->activation(); });
     const std::thread::id tray_id = tray.get_id();
 
     icon->post_message(WM_USER + 20, 0, WM_LBUTTONDBLCLK);
@@ -29,7 +30,7 @@ TEST(TrayLoop, PostedClicksAndChoicesRunOnTheTrayThreadUntilQuit) {
     // After "退出" the window is gone: these reach nothing.
     icon->post_message(WM_COMMAND, 5320, 0);
     icon->post_message(WM_USER + 20, 0, WM_LBUTTONUP);
-    tray.join();
+    ASSERT_TRUE(tray.join_within(std::chrono::seconds(20))) << "the tray loop never ended";
 
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ss\n");
     EXPECT_EQ(home_runs, 1);
@@ -43,7 +44,7 @@ TEST(TrayLoop, AFailingActionEndsTheLoopAndReachesTheTrayThread) {
     TrayRecord record;
     auto icon = recorded_icon(record, {{"主页", "", [](SysTrayIcon&) { throw std::runtime_error("store closed"); }}});
     std::exception_ptr thrown;
-    std::thread tray([&] {
+    BoundedThread tray([&] {
         try {
             icon->activation();
         } catch (...) {
@@ -51,7 +52,7 @@ TEST(TrayLoop, AFailingActionEndsTheLoopAndReachesTheTrayThread) {
         }
     });
     icon->post_message(WM_COMMAND, 5320, 0);
-    tray.join();
+    ASSERT_TRUE(tray.join_within(std::chrono::seconds(20))) << "the tray loop never ended";
     ASSERT_TRUE(thrown);
     EXPECT_THROW(std::rethrow_exception(thrown), std::runtime_error);
 }

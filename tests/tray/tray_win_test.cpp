@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/bounded_thread.h"
 #include "tray/sys_tray_icon.h"
 #include "tray/test_icon.h"
 
@@ -89,7 +90,7 @@ TEST(TrayWinLoop, ClicksAndCommandsPostedToTheHiddenWindowUntilQuit) {
               ++homes;
           }}},
         [&] { ++quits; }, [&] { ++shows; }, "TesslyTrayTestWindow");
-    std::thread tray([&] { icon.activation(); });
+    BoundedThread tray([&] { icon.activation(); });
     HWND hwnd = nullptr;
     ASSERT_TRUE(wait_until([&] { return (hwnd = FindWindowW(L"TesslyTrayTestWindow", nullptr)) != nullptr; }));
     EXPECT_FALSE(IsWindowVisible(hwnd));
@@ -112,7 +113,7 @@ TEST(TrayWinLoop, ClicksAndCommandsPostedToTheHiddenWindowUntilQuit) {
 
     ::testing::internal::CaptureStdout();
     PostMessageW(hwnd, WM_COMMAND, 5321, 0);
-    tray.join();
+    ASSERT_TRUE(tray.join_within(std::chrono::seconds(20))) << "the tray loop never ended";
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ss\n");
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(shows, 1);
@@ -139,7 +140,7 @@ TEST(TrayWinLoop, AnIconTheShellRefusesMeansNoTrayUntilATaskbarTakesIt) {
     set_shell_notify_icon(&refuse);
     SysTrayIcon icon(
         "Z:/no/such/favicon.ico", "Tessly", {}, [] {}, [] {}, "TesslyTrayRefusedWindow");
-    std::thread tray([&] { icon.activation(); });
+    BoundedThread tray([&] { icon.activation(); });
     HWND hwnd = nullptr;
     ASSERT_TRUE(wait_until([&] { return (hwnd = FindWindowW(L"TesslyTrayRefusedWindow", nullptr)) != nullptr; }));
     ASSERT_TRUE(wait_until([&] { return adds == 1; }));
@@ -154,7 +155,7 @@ TEST(TrayWinLoop, AnIconTheShellRefusesMeansNoTrayUntilATaskbarTakesIt) {
 
     ::testing::internal::CaptureStdout();
     PostMessageW(hwnd, WM_COMMAND, 5320, 0);  // "退出"
-    tray.join();
+    ASSERT_TRUE(tray.join_within(std::chrono::seconds(20))) << "the tray loop never ended";
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ss\n");
     set_shell_notify_icon(nullptr);
 }
