@@ -11,8 +11,10 @@ bool resolve(QLibrary& lib, const char* name, F& fn) {
 }
 
 const CurlLibrary* load() {
-    // libcurl.so.4 on Linux; libcurl.dll or curl.dll on Windows.
-    static QLibrary lib;
+    // libcurl.so.4 on Linux; libcurl.dll or curl.dll on Windows. Never
+    // destroyed: an update check's detached thread may still be in libcurl
+    // while the process ends.
+    static QLibrary& lib = *new QLibrary;
     for (const auto& [name, version] : {std::pair{"curl", 4}, std::pair{"libcurl", -1}, std::pair{"curl", -1}}) {
         if (version >= 0)
             lib.setFileNameAndVersion(name, version);
@@ -21,7 +23,7 @@ const CurlLibrary* load() {
         if (lib.load()) break;
     }
     if (!lib.isLoaded()) return nullptr;
-    static CurlLibrary api;
+    static CurlLibrary& api = *new CurlLibrary{};
     const bool complete =
         resolve(lib, "curl_global_init", api.global_init) && resolve(lib, "curl_easy_init", api.easy_init) &&
         resolve(lib, "curl_easy_setopt", api.easy_setopt) && resolve(lib, "curl_easy_perform", api.easy_perform) &&
