@@ -34,28 +34,28 @@ e2e_program_dir
 # and smaps counts those pages of its mapping as private dirty memory.
 sync
 
-now_ms() { date +%s%3N; }
+# Times in microseconds from bash itself: a poll that forks for the time
+# would blur start times measured to a few milliseconds.
 # wait_visible TITLE SECONDS PID [STEP]: until a window titled TITLE is on
 # screen; fails once SECONDS have passed or the process PID has ended.
 wait_visible() {
-  local deadline=$(($(now_ms) + $2 * 1000))
+  local deadline=$((${EPOCHREALTIME//[!0-9]/} + $2 * 1000000))
   until xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
     kill -0 "$3" 2>/dev/null || e2e_fail "the program ended before its window '$1' was on screen"
-    [ "$(now_ms)" -lt "$deadline" ] || e2e_fail "no visible window '$1' after $2 s"
+    [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || e2e_fail "no visible window '$1' after $2 s"
     sleep "${4:-0.05}"
   done
 }
 # time_to_map TITLE CMD...: starts CMD in the background; sets PID, and MS to
 # the milliseconds until a window titled TITLE was on screen.
 time_to_map() {
-  local title=$1 t0
+  local title=$1 t0=${EPOCHREALTIME//[!0-9]/}
   shift
-  t0=$(now_ms)
   "$@" >/dev/null 2>&1 &
   PID=$!
   E2E_PIDS+=("$PID")
   wait_visible "$title" 20 "$PID" 0.005
-  MS=$(($(now_ms) - t0))
+  MS=$(((${EPOCHREALTIME//[!0-9]/} - t0) / 1000))
 }
 stop() { end_processes 10 "$1"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
