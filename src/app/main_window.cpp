@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QScreen>
@@ -27,6 +28,7 @@
 #include "common/relay.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tasks.h"
@@ -221,7 +223,7 @@ void MainWindow::show_tile() {
         // The schedules could not be listed: as a failed load, never a silent
         // missing tile.
         TLOG_ERROR(logger, "读取数据失败: {}", e.what());
-        show_data_failure(this, QString::fromLocal8Bit(e.what()));
+        show_data_failure(this, exe_dir_path, failure_reason_text(e, mydb_dict->path()));
         return;
     }
     tile->show();
@@ -237,12 +239,12 @@ void MainWindow::show_tile() {
     }
 }
 
-void show_data_failure(QWidget* parent, const QString& what) {
+void show_data_failure(QWidget* parent, const std::string& data_dir, const QString& reason) {
     auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tessly"),
-                                QStringLiteral("无法读取程序目录中的数据文件（my_db.sqlite、my_setting.sqlite），"
-                                               "日程和设置暂不可用。\n请检查这两个文件后重新启动 Tessly。"),
+                                QStringLiteral("无法读取数据文件夹“%1”中的数据文件（my_db.sqlite、my_setting.sqlite），"
+                                               "日程和设置暂不可用。\n原因：%2\n请检查这两个文件后重新启动 Tessly。")
+                                    .arg(QDir::toNativeSeparators(QString::fromStdString(data_dir)), reason),
                                 QMessageBox::Ok, parent);
-    box->setDetailedText(what);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -276,8 +278,9 @@ void MainWindow::run_control(const char* action, const std::function<void()>& ha
     } catch (const StoreError& e) {
         report_failure_text(logger, action, e.what());
         if (undo) undo();
-        show_notice(QStringLiteral("“%1”的更改没有保存，设置保持原样。\n%2")
-                        .arg(QString::fromUtf8(action), QString::fromLocal8Bit(e.what())));
+        show_notice(QStringLiteral("“%1”的更改没有保存，设置保持原样。\n原因：%2")
+                        .arg(QString::fromUtf8(action),
+                             failure_reason_text(e, mysetting_dict ? mysetting_dict->path() : std::string())));
     } catch (const std::exception& e) {
         report_failure_text(logger, action, e.what());
     }

@@ -11,6 +11,7 @@
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
 #include "common/log_macros.h"
+#include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 
@@ -74,8 +75,8 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         }
     } catch (const std::exception& e) {
         TLOG_ERROR(log, "读取数据失败: {}", e.what());
-        const QString what = QString::fromLocal8Bit(e.what());
-        on_window(shared, [what](MainWindow& w) { show_data_failure(&w, what); });
+        const QString reason = failure_reason_text(e);
+        on_window(shared, [reason, dir](MainWindow& w) { show_data_failure(&w, dir, reason); });
         shared->queue->post("close_wait_window");
         shared->finished = true;
         return;

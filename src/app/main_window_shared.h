@@ -33,7 +33,7 @@ bool on_window(const std::shared_ptr<MainWindow::Shared>& shared, const std::fun
 
 // The box that tells the data files could not be read (a failed load, or
 // schedules that cannot be listed when the tile is built). Not modal.
-void show_data_failure(QWidget* parent, const QString& what);
+void show_data_failure(QWidget* parent, const std::string& data_dir, const QString& reason);
 
 // Writes "后台退出" once, whichever quit request comes first.
 void record_exit(MainWindow::Shared& shared);

@@ -38,6 +38,19 @@ bool folder_writable(const std::string& dir) {
 DataFolder choose_data_folder(const std::string& program_dir, const std::string& user_data_dir,
                               const std::function<bool(const std::string&)>& writable) {
     if (writable(program_dir)) return {program_dir, true};
+    // Stores beside the program that cannot be written (a full disk, say) are
+    // the user's schedules: starting afresh elsewhere would hide them, and
+    // what is entered next would go to the other folder.
+    std::error_code exists_ec;
+    for (const char* store : {"my_db.sqlite", "my_setting.sqlite"}) {
+        if (std::filesystem::exists(path_from_utf8(program_dir) / store, exists_ec))
+            throw std::runtime_error(
+                "程序目录 " + program_dir +
+                " 中有 Tessly 的数据（my_db.sqlite、my_setting.sqlite），但无法写入"
+                "（磁盘已满，或文件夹只读）。\n请腾出磁盘空间或允许写入该文件夹后，再启动 Tessly。\n"
+                "The program folder " +
+                program_dir + " holds Tessly's data but cannot be written.");
+    }
     const std::string refused = "the program folder " + program_dir + " cannot be written, ";
     if (user_data_dir.empty()) throw std::runtime_error(refused + "and there is no user data folder to use instead");
     std::error_code ec;

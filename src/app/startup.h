@@ -29,7 +29,8 @@ struct DataFolder {
 // Decided once per start: the program folder when it can be written (portable
 // use and every existing install); otherwise `user_data_dir` (created with its
 // parents when missing). Throws std::runtime_error naming both folders when
-// neither can be written. `writable` is a seam for tests.
+// neither can be written, and naming the program folder when it holds the
+// stores but cannot be written. `writable` is a seam for tests.
 DataFolder choose_data_folder(const std::string& program_dir, const std::string& user_data_dir,
                               const std::function<bool(const std::string&)>& writable = folder_writable);
 

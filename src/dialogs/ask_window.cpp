@@ -9,6 +9,7 @@
 
 #include "common/report_failure.h"
 #include "dialogs/dialog_keys.h"
+#include "dialogs/failure_text.h"
 #include "store/settings.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
@@ -82,7 +83,7 @@ void AskWindow::confirm() {
 }
 
 QString AskWindow::failure_text(const std::exception& e) const {
-    return QStringLiteral("操作失败：") + QString::fromStdString(store_failure_reason(e));
+    return QStringLiteral("操作失败：") + failure_reason_text(e);
 }
 
 void AskWindow::show_error(const QString& text) { show_dialog_message(this, error_label, text); }
@@ -103,12 +104,13 @@ void AskDelWindow::ok() {
 }
 
 QString AskDelWindow::failure_text(const std::exception& e) const {
-    return QStringLiteral("删除失败，日程没有改变：") + QString::fromStdString(store_failure_reason(e));
+    return QStringLiteral("删除失败，日程没有改变：") +
+           failure_reason_text(e, tile_ ? tile_->tasks->mydb_dict->path() : std::string());
 }
 
 AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> reset, std::function<void()> exit,
                                const WindowOptions& options)
-    : AskWindow(QStringLiteral("是否要恢复默认（自动关闭软件）?"), options),
+    : AskWindow(QStringLiteral("是否要恢复默认（自动关闭软件）?\n所有日程都将被删除，设置恢复为默认值。"), options),
       reset_(std::move(reset)),
       exit_(std::move(exit)) {
     this->pre_window = pre_window;
@@ -117,7 +119,7 @@ AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> r
 
 QString AskResetWindow::failure_text(const std::exception& e) const {
     if (dynamic_cast<const ResetError*>(&e)) return QString::fromUtf8(e.what());
-    return QStringLiteral("恢复默认失败：") + QString::fromStdString(store_failure_reason(e));
+    return QStringLiteral("恢复默认失败：") + failure_reason_text(e);
 }
 
 void AskResetWindow::ok() {

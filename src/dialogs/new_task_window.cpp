@@ -15,6 +15,7 @@
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
 #include "dialogs/dialog_keys.h"
+#include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
@@ -184,7 +185,7 @@ void NewTaskWindow::attempt(const char* action, const std::function<void()>& f) 
             show_error(QStringLiteral("该日程已被删除"));
         } else {
             show_error(QString::fromUtf8(action) + QStringLiteral("失败：") +
-                       QString::fromStdString(store_failure_reason(e)));
+                       failure_reason_text(e, tile_ && tile_->tasks ? tile_->tasks->mydb_dict->path() : std::string()));
         }
         save_new_button->setVisible(gone);
         if (gone) save_new_button->setFocus(Qt::OtherFocusReason);

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -895,7 +896,15 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
         EXPECT_TRUE(c.shows_stored());
         const std::vector<QMessageBox*> open = notices();
         ASSERT_EQ(open.size(), 1u) << "one notice for the whole burst";
-        EXPECT_TRUE(open[0]->text().contains(QString::fromUtf8(c.what))) << open[0]->text().toStdString();
+        const QString text = open[0]->text();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.what))) << text.toStdString();
+        // The reason in the program's words, the file by its path; SQLite's
+        // words and the job's location are for the log.
+        EXPECT_TRUE(text.contains(QStringLiteral("文件被其他程序占用"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QString::fromStdString(settings_store_path(dir.str())))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("KeyValueStore"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("database is locked"))) << text.toStdString();
         open[0]->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

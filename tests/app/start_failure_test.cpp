@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTest>
 #include <fstream>
@@ -112,7 +113,14 @@ TEST_F(StartFailureTest, SchedulesThatCannotBeListedGiveTheLoadFailureBox) {
     EXPECT_EQ(w.tile, nullptr);
     const auto boxes = take_boxes(QMessageBox::Critical);
     ASSERT_EQ(boxes.size(), 1u) << log_text();
-    EXPECT_NE(boxes[0].find("无法读取程序目录中的数据文件"), std::string::npos);
+    // It names the folder that holds the data and says why, in the program's words.
+    EXPECT_NE(
+        boxes[0].find("无法读取数据文件夹“" +
+                      QDir::toNativeSeparators(QString::fromStdString(dir.str())).toStdString() + "”中的数据文件"),
+        std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("原因：文件已损坏"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("KeyValueStore"), std::string::npos) << boxes[0];
     EXPECT_NE(log_text().find("ERROR: 读取数据失败: "), std::string::npos) << log_text();
     EXPECT_TRUE(w.isVisible());
 }

@@ -77,7 +77,8 @@ TEST_F(Confirmations, RestoreDefaultsResetsClosesThenExits) {
     auto exit = [&] { calls.push_back(w && w->isVisible() ? "exit, open" : "exit, closed"); };
 
     w = ask_reset(reset, exit);
-    EXPECT_EQ(w->label->text(), QStringLiteral("是否要恢复默认（自动关闭软件）?"));
+    EXPECT_EQ(w->label->text(),
+              QStringLiteral("是否要恢复默认（自动关闭软件）?\n所有日程都将被删除，设置恢复为默认值。"));
     EXPECT_LT(w->ok_button->x(), w->cancel_button->x());
     QTest::mouseClick(w->cancel_button, Qt::LeftButton);
     ASSERT_TRUE(gone(w));

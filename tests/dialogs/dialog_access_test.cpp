@@ -83,7 +83,7 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         {"editor, edit", [&] { return edit(a); }, QAccessible::Dialog, ""},
         {"delete all", [&] { return ask_del(); }, QAccessible::AlertMessage, "是否要删除全部?"},
         {"restore defaults", [&] { return ask_reset({}); }, QAccessible::AlertMessage,
-         "是否要恢复默认（自动关闭软件）?"},
+         "是否要恢复默认（自动关闭软件）?\n所有日程都将被删除，设置恢复为默认值。"},
         {"help", [&] { return help(); }, QAccessible::Dialog, ""},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,8 @@ TEST(DataFolder, BesideTheProgramWhenItCanBeWrittenElseTheUsersFolder) {
         bool through_link;
         std::set<std::string> read_only;  // "prog", "data"
         UserFolder user = UserFolder::missing;
-        const char* want;  // "prog", "data", or the start fails: a text both folders' names go with
+        const char* want;             // "prog", "data", or the start fails: a text both folders' names go with
+        const char* store = nullptr;  // a store file already in the program folder
     };
     const Case cases[] = {
         {"writable program folder", false, {}, UserFolder::missing, "prog"},
@@ -47,6 +48,19 @@ TEST(DataFolder, BesideTheProgramWhenItCanBeWrittenElseTheUsersFolder) {
         {"data folder is a file", false, {"prog"}, UserFolder::file, "cannot be created"},
         {"started through a link", true, {}, UserFolder::missing, "prog"},
         {"through a link, read-only", true, {"prog"}, UserFolder::missing, "data"},
+        // A full disk under a portable folder: its schedules are not swapped for an empty folder.
+        {"read-only program folder holding the schedules",
+         false,
+         {"prog"},
+         UserFolder::missing,
+         "holds Tessly's data",
+         "my_db.sqlite"},
+        {"read-only program folder holding the settings",
+         false,
+         {"prog"},
+         UserFolder::missing,
+         "holds Tessly's data",
+         "my_setting.sqlite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,6 +71,7 @@ TEST(DataFolder, BesideTheProgramWhenItCanBeWrittenElseTheUsersFolder) {
         std::ofstream(prog / "Tessly") << "#!/bin/sh\n";
         std::filesystem::create_directories(root.path() / "bin");
         std::filesystem::create_symlink(prog / "Tessly", root.path() / "bin/tessly");
+        if (c.store) std::ofstream(prog / c.store) << "";
         if (c.user == UserFolder::file) {
             std::filesystem::create_directories(data.parent_path());
             std::ofstream(data) << "not a folder";
@@ -87,7 +102,12 @@ TEST(DataFolder, BesideTheProgramWhenItCanBeWrittenElseTheUsersFolder) {
                 const std::string text = e.what();
                 EXPECT_NE(text.find(want), std::string::npos) << text;
                 EXPECT_NE(text.find(prog.string()), std::string::npos) << text;
-                EXPECT_NE(text.find(data.string()), std::string::npos) << text;
+                if (c.store) {
+                    // Nothing was made in the user's folder.
+                    EXPECT_FALSE(std::filesystem::exists(data));
+                } else {
+                    EXPECT_NE(text.find(data.string()), std::string::npos) << text;
+                }
             }
         }
     }
