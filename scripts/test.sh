@@ -68,9 +68,10 @@ TESSLY_LINUX_PROGRAM_DIR=$root/build-test/Tessly TESSLY_LINUX_BUILD_DIR=$root/bu
   bash "$root/scripts/test-windows.sh" "$root/build-windows" "$root/build-win"
 
 step "benchmarks, each once in a short form"
-# Without -Werror: at -O3 GCC 12 warns falsely (-Wrestrict) inside libstdc++.
-cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSLY_WERROR=OFF -DTESSLY_TESTS=OFF \
-  -DTESSLY_BENCH=ON >/dev/null
+# At -O2, as the packages are built: at -O3 GCC 12 warns falsely (-Wrestrict)
+# inside libstdc++.
+cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DTESSLY_WERROR=ON -DTESSLY_TESTS=OFF -DTESSLY_BENCH=ON >/dev/null
 ninja -C "$root/build-bench" -j"$jobs"
 for bench in store_bench tile_bench relay_bench; do
   "$root/build-bench/bench/$bench" --benchmark_min_time=0.01
