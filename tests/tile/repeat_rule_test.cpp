@@ -135,6 +135,7 @@ TEST(NextOccurrence, GivesTheDateOnOrAfterTodayAndItsCount) {
          {2000, 1, 1},
          RepeatProblem::after_year_9999},
         {"lunar: 春节 comes back", {2027, 3, 1}, kLunar, {2026, 2, 17}, {2028, 1, 26}},
+        {"lunar: the original day itself, today", {2026, 9, 25}, kLunar, {2026, 9, 25}, {2026, 9, 25}},
         {"lunar: today counts", {2027, 9, 15}, kLunar, {2026, 9, 25}, {2027, 9, 15}},
         {"lunar: yesterday moves to next lunar year", {2027, 9, 16}, kLunar, {2026, 9, 25}, {2028, 10, 3}},
         {"lunar: day 30 on day 29 of a short month", {2025, 6, 1}, kLunar, {2024, 2, 9}, {2026, 2, 16}},
