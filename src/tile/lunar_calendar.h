@@ -2,7 +2,10 @@
 // The Chinese lunar calendar from 1901-02-19 (正月初一 of lunar year 1901) to
 // 2100-02-08 (the last day of lunar year 2099), read from a table generated
 // from ICU (lunar_table.h), so Linux and Windows count the same without ICU.
-// A lunar year is named by the solar year in which its 正月初一 falls.
+// The table begins eight months a day off ICU's: those whose new moon falls
+// minutes from midnight in China, which ICU's lunar theory puts on the wrong
+// side (春节 2027 is 02-06, ICU says 02-07). A lunar year is named by the
+// solar year in which its 正月初一 falls.
 
 #include <optional>
 #include <string>
