@@ -122,3 +122,9 @@ std::string lunar_date_text(const LunarDate& lunar) {
         text += std::string(tens == 1 ? "十" : "廿") + kDigits[units];
     return text;
 }
+
+std::optional<std::string> lunar_text_of(const Date& solar) {
+    const std::optional<LunarDate> lunar = to_lunar(solar);
+    if (!lunar) return std::nullopt;
+    return lunar_date_text(*lunar);
+}

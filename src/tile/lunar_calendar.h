@@ -46,3 +46,7 @@ int lunar_month_length(int lunar_year, int month, bool leap);
 // month names of the common calendars (正月, 二月 .. 十月, 冬月, 腊月) and the
 // days 初一..初十, 十一..十九, 二十, 廿一..廿九, 三十.
 std::string lunar_date_text(const LunarDate& lunar);
+
+// The text of the lunar date of a solar date, as the editor shows it beside
+// the date field; nullopt outside the table.
+std::optional<std::string> lunar_text_of(const Date& solar);

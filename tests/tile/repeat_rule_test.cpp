@@ -107,7 +107,9 @@ TEST(LunarCalendar, NamesTheLunarDateAsTheEditorShowsIt) {
         SCOPED_TRACE(c.want);
         EXPECT_EQ(lunar_date_text(c.lunar), c.want);
     }
-    EXPECT_EQ(lunar_date_text(*to_lunar(Date{2023, 3, 22})), "农历 闰二月初一");
+    EXPECT_EQ(lunar_text_of(Date{2023, 3, 22}), "农历 闰二月初一");
+    EXPECT_EQ(lunar_text_of(Date{2027, 2, 6}), "农历 正月初一");
+    EXPECT_EQ(lunar_text_of(Date{1901, 2, 18}), std::nullopt);
     EXPECT_EQ(lunar_date_text(LunarDate{2025, 13, false, 1}), "");
     EXPECT_EQ(lunar_date_text(LunarDate{2025, 1, false, 31}), "");
 }
