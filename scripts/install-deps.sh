@@ -19,7 +19,7 @@ if [ "${1:-all}" != run ]; then
   packages+=(
     clang-format python3
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev openssl
+    libgtest-dev libgmock-dev libbenchmark-dev openssl libicu-dev
     # the value decoder's fuzz target (libFuzzer comes with clang's runtime)
     clang libclang-rt-14-dev
     # screenshots and input for the end-to-end tests
