@@ -21,12 +21,15 @@ wine64=/usr/lib/wine/wine64
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "test-windows: creating the wine prefix"
-  "$wine64" wineboot -i >/dev/null 2>&1 </dev/null
+  # Each wine step has a deadline: a prefix that never settles fails the run
+  # instead of holding it.
+  timeout 600 "$wine64" wineboot -i >/dev/null 2>&1 </dev/null ||
+    { echo "test-windows: wineboot did not create the prefix within 600 s" >&2; exit 1; }
   # A crashing test must not open a dialog and hang the run.
-  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  timeout 120 "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   # Hidden windows and the last tray icon otherwise stall 2 s each on a bare X server.
-  "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wineserver -w
+  timeout 120 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  timeout 120 wineserver -w || { echo "test-windows: wineserver did not end within 120 s" >&2; exit 1; }
 fi
 
 script=$build/run-wine-tests.sh
@@ -34,11 +37,11 @@ cat >"$script" <<INNER
 #!/bin/sh
 set -u
 # A persistent server: otherwise every test lingers 3 s for it to exit.
-wineserver -p </dev/null >/dev/null 2>&1
-"$wine64" wineboot </dev/null >/dev/null 2>&1
+timeout 120 wineserver -p </dev/null >/dev/null 2>&1
+timeout 600 "$wine64" wineboot </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure --timeout 120
 rc=\$?
-wineserver -k
+timeout 60 wineserver -k
 exit \$rc
 INNER
 chmod +x "$script"
