@@ -31,6 +31,7 @@
 #include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "tile/repeat_rules.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
 #include "tray/sys_tray_icon.h"
@@ -168,6 +169,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::reset() {
     reset_stores(exe_dir_path, logger);
+    // The rules go with the schedules; one left behind is dropped at the next
+    // start, which finds no schedule of its name.
+    if (repeat_rules) report_failure(logger, "恢复默认", [&] { repeat_rules->clear(); });
     // The stored auto_run is 0 again; the entry must not outlive it.
     set_autostart(false, autostart_exe());
 }
@@ -218,7 +222,8 @@ void MainWindow::show_tile() {
     try {
         tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger,
                         tile_window_options(tile_geometry, tile_top->value(), tile_auto_margin->value(),
-                                            parse_margin_length(tile_auto_margin_length->text()).value_or(0)));
+                                            parse_margin_length(tile_auto_margin_length->text()).value_or(0)),
+                        local_now, repeat_rules.get());
     } catch (const std::exception& e) {
         // The schedules could not be listed: as a failed load, never a silent
         // missing tile.

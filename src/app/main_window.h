@@ -31,6 +31,7 @@
 
 class CheckButton;
 class KeyValueStore;
+class RepeatRules;
 class MarginSpinBox;
 class QComboBox;
 class QLabel;
@@ -164,6 +165,10 @@ public:
     std::shared_ptr<RelayQueue> queue;
     std::unique_ptr<KeyValueStore> mydb_dict;
     std::unique_ptr<KeyValueStore> mysetting_dict;
+    // my_repeat.sqlite, and the rules read from it (declared after their
+    // store, so they go first).
+    std::unique_ptr<KeyValueStore> myrepeat_dict;
+    std::unique_ptr<RepeatRules> repeat_rules;
     Quad tile_geometry{};
     Quad task_geometry{};
     QPointer<WaitWindow> wait_window;

@@ -3,6 +3,8 @@
 
 #include <exception>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/check_button.h"
@@ -14,6 +16,7 @@
 #include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "tile/repeat_rules.h"
 
 void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     const Logger& log = shared->logger;
@@ -24,6 +27,21 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log);
         auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log);
         TLOG_INFO(log, "{}", settings_record(*settings));
+        // The repeat rules: a store that cannot be read costs the repeats,
+        // never the schedules (their dates are the last occurrences shown).
+        std::unique_ptr<KeyValueStore> repeat_store;
+        std::unique_ptr<RepeatRules> rules;
+        try {
+            repeat_store = std::make_unique<KeyValueStore>(repeat_store_path(dir), log);
+            rules = std::make_unique<RepeatRules>(repeat_store.get(), log);
+            std::set<std::string> names;
+            for (std::string& name : db->keys()) names.insert(std::move(name));
+            rules->keep_only(names);
+        } catch (const std::exception& e) {
+            TLOG_ERROR(log, "读取重复规则失败: {}", e.what());
+            rules = std::make_unique<RepeatRules>(nullptr, log);
+            repeat_store.reset();
+        }
 
         KeyValueStore& stored = *settings;
         const Quad tile_geometry = read_quad(stored, key::tile_geometry, log);
@@ -66,6 +84,8 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             [&](MainWindow& w) {
                 w.mydb_dict = std::move(db);
                 w.mysetting_dict = std::move(settings);
+                w.myrepeat_dict = std::move(repeat_store);
+                w.repeat_rules = std::move(rules);
                 w.tile_geometry = tile_geometry;
                 w.task_geometry = task_geometry;
             },

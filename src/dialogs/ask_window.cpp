@@ -99,6 +99,7 @@ void AskDelWindow::ok() {
     // The store first, in one statement: refused, it removed nothing, and the
     // cards stay as they are. Only then is the tile redrawn (empty).
     tasks.mydb_dict->clear();
+    tasks.forget_rules_of(std::nullopt);
     tasks.refresh_tasks();
     close();
 }

@@ -1,6 +1,7 @@
 #include "dialogs/new_task_window.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -17,6 +18,8 @@
 #include "dialogs/dialog_keys.h"
 #include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
+#include "tile/lunar_calendar.h"
+#include "tile/repeat_rules.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
 #include "window/accessible_role.h"
@@ -82,6 +85,24 @@ NewTaskWindow::NewTaskWindow(Tile* pre_window, const WindowOptions& options, std
     row2->addWidget(date_entry, 1);
     row2->addSpacing(3);
 
+    QHBoxLayout* repeat_row = add_row(column);
+    auto* repeat_label = new QLabel(QStringLiteral("重复  "), frame);
+    repeat_row->addWidget(repeat_label);
+    repeat_row->addSpacing(3);
+    repeat_box = new QComboBox(frame);
+    for (const char* text : {"不重复", "每年（公历）", "每年（农历）", "不重复，过后计已过天数"})
+        repeat_box->addItem(QString::fromUtf8(text));
+    repeat_box->setAccessibleName(QStringLiteral("重复"));
+    repeat_label->setBuddy(repeat_box);
+    repeat_row->addWidget(repeat_box);
+    repeat_row->addSpacing(8);
+    lunar_label = new QLabel(frame);
+    lunar_label->setTextFormat(Qt::PlainText);
+    lunar_label->setAccessibleName(QStringLiteral("农历日期"));
+    repeat_row->addWidget(lunar_label, 1);
+    connect(repeat_box, &QComboBox::currentIndexChanged, this, [this] { show_lunar_date(); });
+    connect(date_entry->entry, &QLineEdit::textChanged, this, [this] { show_lunar_date(); });
+
     QHBoxLayout* row3 = add_row(column);
     row3->addSpacing(3);
     if (modify_flag) {
@@ -120,7 +141,16 @@ NewTaskWindow::NewTaskWindow(Tile* pre_window, const WindowOptions& options, std
     if (value) {
         task_name_entry->setText(QString::fromStdString(value->name));
         date_entry->set_text(QString::fromStdString(value->date));
+        // A repeating schedule is edited as it was entered: the day it
+        // counts from, not this year's occurrence.
+        const RepeatRule rule = tile_ && tile_->repeats ? tile_->repeats->rule(value->name) : RepeatRule{};
+        repeat_box->setCurrentIndex(static_cast<int>(rule.kind));
+        if (rule.kind == RepeatKind::yearly_solar || rule.kind == RepeatKind::yearly_lunar)
+            date_entry->set_text(QString::fromStdString(date_text(rule.original)));
     }
+    show_lunar_date();
+    // Room for every row whatever the size asked for (large fonts too).
+    if (height() < sizeHint().height()) resize(width(), sizeHint().height());
     task_name_entry->installEventFilter(this);
 
     set_accessible_role(this, QAccessible::Dialog);
@@ -206,6 +236,21 @@ void NewTaskWindow::save_as_new() {
     attempt("确认", [this] { ok(); });
 }
 
+RepeatKind NewTaskWindow::repeat_kind() const { return static_cast<RepeatKind>(repeat_box->currentIndex()); }
+
+void NewTaskWindow::show_lunar_date() {
+    QString text;
+    if (repeat_kind() == RepeatKind::yearly_lunar) {
+        if (const std::optional<Date> date = parse_date(date_entry->text().toStdString())) {
+            const std::optional<std::string> lunar = lunar_text_of(*date);
+            text = lunar ? QString::fromStdString(*lunar)
+                         : QStringLiteral("不在农历范围（1901-02-19 至 2100-02-08）内，按公历日期计");
+        }
+    }
+    lunar_label->setText(text);
+    lunar_label->setVisible(!text.isEmpty());
+}
+
 void NewTaskWindow::ok() {
     const std::string date_text = date_entry->text().toStdString();
     const std::optional<Date> date = parse_date(date_text);
@@ -231,24 +276,33 @@ void NewTaskWindow::ok() {
         options.pre_window = this;
         QPointer<NewTaskWindow> self(this);
         const Date day = *date;
+        const RepeatKind kind = repeat_kind();
         overwrite_ask = new AskOverwriteWindow(
-            [self, name, date_text, day] {
-                if (self) self->attempt("确认", [&] { self->save(name, date_text, day); });
+            [self, name, date_text, day, kind] {
+                if (self) self->attempt("确认", [&] { self->save(name, date_text, day, kind); });
             },
             options);
         return;
     }
-    save(name, date_text, *date);
+    save(name, date_text, *date, repeat_kind());
 }
 
-void NewTaskWindow::save(const std::string& name, const std::string& date_text, const Date& date) {
+void NewTaskWindow::save(const std::string& name, const std::string& date_text, const Date& date, RepeatKind kind) {
     // Checked again: the schedule may have gone while the same-name question was open.
     require_still_stored();
     Tasks& list = tasks();
+    const LocalTime now = now_();
+    TaskRecord record = make_record(name, date_text, date, now);
+    const RepeatRule rule{kind, date};
+    RepeatRules* rules = tile_->repeats;
+    // A yearly schedule is stored on its next occurrence, as a plain date any
+    // reader of the file understands; the rule keeps the day it came from.
+    move_to_next_occurrence(record, rule, now);
     // The new record is stored before the old one goes, so a failing store call
     // never loses the schedule.
-    list.add_one(make_record(name, date_text, date, now_()));
+    list.add_one(record);
     if (modify_flag && name != value->name) list.del_one(value->name);
+    if (rules) rules->set(name, rule);
     list.refresh_tasks();
     close();
 }

@@ -11,10 +11,12 @@
 #include <stdexcept>
 
 #include "store/task_record.h"
+#include "tile/repeat_rule.h"
 #include "window/custom_window.h"
 
 class AskOverwriteWindow;
 class DateEntry;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,9 +55,15 @@ public:
     void attempt(const char* action, const std::function<void()>& f);
     // Shows text under the buttons (empty: hides it).
     void show_error(const QString& text);
+    RepeatKind repeat_kind() const;
 
     QLineEdit* task_name_entry = nullptr;
     DateEntry* date_entry = nullptr;
+    // "重复": 不重复, 每年（公历）, 每年（农历）, 不重复，过后计已过天数 (the
+    // RepeatKind values in order), and beside it the lunar date the field's
+    // date stands for while the lunar repeat is chosen.
+    QComboBox* repeat_box = nullptr;
+    QLabel* lunar_label = nullptr;
     QPushButton* ok_button = nullptr;
     QPushButton* del_button = nullptr;       // edit mode only
     QLabel* error_label = nullptr;           // hidden until an action fails
@@ -71,7 +79,9 @@ protected:
 private:
     Tasks& tasks();
     void require_still_stored();
-    void save(const std::string& name, const std::string& date_text, const Date& date);
+    void save(const std::string& name, const std::string& date_text, const Date& date, RepeatKind kind);
+    // The lunar label follows the date field and the repeat chosen.
+    void show_lunar_date();
 
     QPointer<Tile> tile_;
     NowFn now_;

@@ -15,6 +15,7 @@
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/card_layout.h"
+#include "tile/repeat_rules.h"
 #include "tile/tile.h"
 #include "tile/tile_canvas.h"
 
@@ -98,7 +99,11 @@ void Tasks::init_update_time() {
     for (const StoredEntry& entry : mydb_dict->items()) {
         std::optional<TaskRecord> record = drawable(entry, pre_window->logger);
         if (!record) continue;
-        record->count = std::to_string(day_count(*parse_date(record->date), now_()));
+        // A yearly schedule moves on to its next occurrence (the day after it
+        // came); any other keeps its date and gets today's count.
+        const LocalTime now = now_();
+        if (!pre_window->repeats || !pre_window->repeats->advance(*record, now))
+            record->count = std::to_string(day_count(*parse_date(record->date), now));
         // The first failure ends the pass: a locked file would make each
         // further write wait out the busy time-out.
         try {
@@ -222,7 +227,8 @@ void Tasks::show_all() {
 
     QStringList counts, dates;
     for (const TaskRecord& record : records) {
-        counts << QString::fromStdString(display_count(mode, *parse_count(record.count))) + QStringLiteral("天");
+        const RepeatKind kind = pre_window->repeats ? pre_window->repeats->kind(record.name) : RepeatKind::none;
+        counts << QString::fromStdString(count_text(mode, *parse_count(record.count), kind));
         dates << QString::fromStdString(record.date);
     }
     const CardFonts fonts =
@@ -289,11 +295,22 @@ void Tasks::refresh_tasks() {
 
 void Tasks::add_one(const TaskRecord& record) { mydb_dict->set(record.name, record.to_value()); }
 
-void Tasks::del_one(const std::string& name) { mydb_dict->remove(name); }
+void Tasks::del_one(const std::string& name) {
+    mydb_dict->remove(name);
+    forget_rules_of(name);
+}
 
 void Tasks::del_all() {
     pre_window->canvas->clear();
     mydb_dict->clear();
+    forget_rules_of({});
+}
+
+void Tasks::forget_rules_of(const std::optional<std::string>& name) {
+    // After the schedules: a rule left behind by a failure here repeats
+    // nothing (no schedule has its name) and is dropped at the next start.
+    if (RepeatRules* rules = pre_window->repeats)
+        report_failure(pre_window->logger, "删除重复规则", [&] { name ? rules->erase(*name) : rules->clear(); });
 }
 
 std::optional<TaskRecord> Tasks::find_by_tag(const std::string& tag) const {

@@ -35,8 +35,11 @@ public:
     void show_all();
     void refresh_tasks();
     void add_one(const TaskRecord& record);
+    // Deleting a schedule deletes its repeat rule too.
     void del_one(const std::string& name);
     void del_all();
+    // Drops the repeat rule of a schedule that is gone (nullopt: every rule).
+    void forget_rules_of(const std::optional<std::string>& name);
 
     // The day-count pass: also run when the local date changes. A failed
     // write ends it with CountRewriteError.

@@ -16,6 +16,7 @@
 #include "window/window_effect.h"
 
 class KeyValueStore;
+class RepeatRules;
 class MidnightWatch;
 class Relay;
 class Tasks;
@@ -40,7 +41,7 @@ class Tile : public CustomWindow {
     Q_OBJECT
 public:
     Tile(std::string bg, std::string exe_dir_path, KeyValueStore* mydb_dict, KeyValueStore* mysetting_dict,
-         Logger logger, const WindowOptions& options, NowFn now = local_now);
+         Logger logger, const WindowOptions& options, NowFn now = local_now, RepeatRules* repeats = nullptr);
     ~Tile() override;
 
     void set_theme(const std::string& name, bool remove_ = true);
@@ -68,6 +69,8 @@ public:
     std::string exe_dir_path;
     KeyValueStore* mydb_dict;
     KeyValueStore* mysetting_dict;
+    // The schedules' repeat rules; none without them.
+    RepeatRules* repeats;
     std::shared_ptr<RelayQueue> queue;
     std::unique_ptr<Tasks> tasks;
     TileCanvas* canvas = nullptr;

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,7 +99,7 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(w)) continue;
             if (!qobject_cast<QLineEdit*>(child) && !qobject_cast<QAbstractButton*>(child) &&
-                !qobject_cast<QTextEdit*>(child))
+                !qobject_cast<QTextEdit*>(child) && !qobject_cast<QComboBox*>(child))
                 continue;
             ++controls;
             EXPECT_FALSE(name_of(child).trimmed().isEmpty()) << child->metaObject()->className();

@@ -4,6 +4,7 @@
 #include "dialogs/new_task_window.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/tile_fixture.h"
 #include "dialogs/wait.h"
+#include "tile/repeat_rules.h"
+#include "tile/tile_canvas.h"
 
 namespace {
 
@@ -252,6 +255,112 @@ TEST_F(Editor, DeleteRemovesTheScheduleAndRedraws) {
     ASSERT_TRUE(closed(w));
     EXPECT_EQ(keys(), std::vector<std::string>{"乙"});
     EXPECT_EQ(drawn_names(), std::vector<std::string>{"乙"});
+}
+
+// The clock stands at 2022-06-07 09:30: 春节 2022 was 02-01, 2023's is 01-22.
+TEST_F(Editor, ARepeatIsStoredAsItsNextOccurrenceWithItsRuleBeside) {
+    make_tile();
+    struct Case {
+        const char* what;
+        RepeatKind kind;
+        QString date;           // as typed
+        QString lunar;          // the label beside the repeat box; empty: hidden
+        std::string want_date;  // the record's date field
+        QString want_count;     // the count drawn on the card
+    };
+    const Case cases[] = {
+        {"one-off, passed: the seed's negative count", RepeatKind::none, "2022-06-01", "", "2022-06-01", "-6天"},
+        {"one-off counting the days since", RepeatKind::days_since, "2022-06-01", "", "2022-06-01", "已过6天"},
+        {"yearly, today counts", RepeatKind::yearly_solar, "2000-06-07", "", "2022-06-07", "0天"},
+        {"yearly, passed this year", RepeatKind::yearly_solar, "2021-06-06", "", "2023-06-06", "364天"},
+        {"yearly from 29 February", RepeatKind::yearly_solar, "2020-02-29", "", "2023-02-28", "266天"},
+        {"lunar, last year's 春节", RepeatKind::yearly_lunar, "2021-02-12", "农历 正月初一", "2023-01-22", "229天"},
+        {"lunar beyond the table keeps its date", RepeatKind::yearly_lunar, "9999-12-31",
+         "不在农历范围（1901-02-19 至 2100-02-08）内，按公历日期计", "9999-12-31", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("日程%1").arg(++n);
+        QPointer<NewTaskWindow> w = create();
+        set_fields(w, name, c.date);
+        w->repeat_box->setCurrentIndex(static_cast<int>(c.kind));
+        EXPECT_EQ(w->lunar_label->isVisibleTo(w), !c.lunar.isEmpty());
+        EXPECT_EQ(w->lunar_label->text(), c.lunar);
+        QTest::mouseClick(w->ok_button, Qt::LeftButton);
+        ASSERT_TRUE(closed(w));
+        const TaskRecord r = stored(name.toStdString());
+        EXPECT_EQ(r.date, c.want_date);
+        EXPECT_EQ(r.count, std::to_string(day_count(*parse_date(c.want_date), now())));
+        const RepeatRule want_rule{c.kind, *parse_date(c.date.toStdString())};
+        EXPECT_EQ(rules->rule(name.toStdString()).kind, c.kind);
+        // The rule is in its own file, read back as a later start reads it.
+        EXPECT_EQ(RepeatRules(repeat_db.get(), logger).rule(name.toStdString()),
+                  c.kind == RepeatKind::none ? RepeatRule{} : want_rule);
+        if (c.want_count.isEmpty()) continue;
+        bool drawn = false;
+        const auto& items = tile->canvas->items();
+        for (std::size_t i = 0; i + 3 < items.size(); ++i)
+            if (items[i + 1].text == name) {
+                EXPECT_EQ(items[i + 3].text, c.want_count);
+                drawn = true;
+            }
+        EXPECT_TRUE(drawn) << "no card for " << name.toStdString();
+    }
+}
+
+TEST_F(Editor, ARepeatingScheduleIsEditedAsEnteredAndItsRuleFollowsRenameAndDelete) {
+    make_tile();
+    QPointer<NewTaskWindow> w = create();
+    set_fields(w, QStringLiteral("生日"), QStringLiteral("1990-03-01"));
+    w->repeat_box->setCurrentIndex(static_cast<int>(RepeatKind::yearly_solar));
+    w->ok();
+    ASSERT_TRUE(closed(w));
+    EXPECT_EQ(stored("生日").date, "2023-03-01");
+
+    // Opened again: the day it was entered and its repeat, not this year's date.
+    w = edit(stored("生日"));
+    EXPECT_EQ(w->date_entry->text(), QStringLiteral("1990-03-01"));
+    EXPECT_EQ(w->repeat_box->currentIndex(), static_cast<int>(RepeatKind::yearly_solar));
+    w->task_name_entry->setText(QStringLiteral("妈妈生日"));
+    w->ok();
+    ASSERT_TRUE(closed(w));
+    EXPECT_EQ(keys(), std::vector<std::string>{"妈妈生日"});
+    EXPECT_EQ(rules->kind("生日"), RepeatKind::none);
+    EXPECT_EQ(rules->kind("妈妈生日"), RepeatKind::yearly_solar);
+
+    // Back to a one-off: the rule goes, the date is the one typed.
+    w = edit(stored("妈妈生日"));
+    w->repeat_box->setCurrentIndex(static_cast<int>(RepeatKind::none));
+    w->ok();
+    ASSERT_TRUE(closed(w));
+    EXPECT_EQ(stored("妈妈生日").date, "1990-03-01");
+    EXPECT_EQ(rules->size(), 0u);
+
+    w = edit(stored("妈妈生日"));
+    w->repeat_box->setCurrentIndex(static_cast<int>(RepeatKind::yearly_lunar));
+    w->ok();
+    ASSERT_TRUE(closed(w));
+    ASSERT_EQ(rules->size(), 1u);
+    w = edit(stored("妈妈生日"));
+    QTest::mouseClick(w->del_button, Qt::LeftButton);
+    ASSERT_TRUE(closed(w));
+    EXPECT_TRUE(keys().empty());
+    EXPECT_EQ(rules->size(), 0u);
+    EXPECT_EQ(repeat_db->count(), 0);
+}
+
+TEST_F(Editor, TheRepeatBoxComesAfterTheDateInTheTabOrder) {
+    make_tile();
+    QPointer<NewTaskWindow> w = create();
+    QWidget* after_date = w->date_entry->entry;
+    // The calendar button sits between the field and the box.
+    while (after_date && after_date != w->repeat_box && after_date != w->ok_button)
+        after_date = after_date->nextInFocusChain();
+    EXPECT_EQ(after_date, w->repeat_box);
+    EXPECT_EQ(w->repeat_box->accessibleName(), QStringLiteral("重复"));
+    EXPECT_EQ(w->repeat_box->count(), 4);
+    EXPECT_EQ(w->repeat_box->currentText(), QStringLiteral("不重复"));
 }
 
 // A double-click on any of a card's four items opens the editor on its record.

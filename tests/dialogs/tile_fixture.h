@@ -1,7 +1,7 @@
 #pragma once
-// A program directory with both stores (defaults written), a clock fixed at
-// 2022-06-07 09:30, and the tile on them: what the editor and the
-// confirmations act through.
+// A program directory with the stores (settings with their defaults, the
+// schedules, the repeat rules), a clock fixed at 2022-06-07 09:30, and the
+// tile on them: what the editor and the confirmations act through.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "store/settings.h"
 #include "store/task_record.h"
 #include "support/temp_dir.h"
+#include "tile/repeat_rules.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
 #include "tile/tile_canvas.h"
@@ -31,6 +32,8 @@ protected:
         settings = std::make_unique<KeyValueStore>(settings_store_path(dir.str()), logger, kBusy);
         write_defaults(*settings);
         db = std::make_unique<KeyValueStore>(task_store_path(dir.str()), logger, kBusy);
+        repeat_db = std::make_unique<KeyValueStore>(repeat_store_path(dir.str()), logger, kBusy);
+        rules = std::make_unique<RepeatRules>(repeat_db.get(), logger);
     }
     void TearDown() override {
         std::vector<QPointer<QWidget>> windows;
@@ -41,7 +44,7 @@ protected:
     // The tile as the controller builds it, after the schedules are stored.
     void make_tile() {
         tile = new Tile("#000000", dir.str(), db.get(), settings.get(), logger, tile_window_options(*settings, logger),
-                        now);
+                        now, rules.get());
         tile->tasks->refresh_tasks();
     }
 
@@ -69,6 +72,8 @@ protected:
     Logger logger = make_file_logger("");
     std::unique_ptr<KeyValueStore> settings;
     std::unique_ptr<KeyValueStore> db;
+    std::unique_ptr<KeyValueStore> repeat_db;
+    std::unique_ptr<RepeatRules> rules;
     NowFn now = [] { return make_local_time(2022, 6, 7, 9, 30); };
     QPointer<Tile> tile;
 };
