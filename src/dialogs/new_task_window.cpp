@@ -87,6 +87,8 @@ NewTaskWindow::NewTaskWindow(Tile* pre_window, const WindowOptions& options, std
 
     QHBoxLayout* repeat_row = add_row(column);
     auto* repeat_label = new QLabel(QStringLiteral("重复  "), frame);
+    // The box starts where the fields above start.
+    repeat_label->setMinimumWidth(date_label->sizeHint().width());
     repeat_row->addWidget(repeat_label);
     repeat_row->addSpacing(3);
     repeat_box = new QComboBox(frame);
