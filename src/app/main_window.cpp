@@ -224,6 +224,7 @@ void MainWindow::show_tile() {
         show_data_failure(this, QString::fromLocal8Bit(e.what()));
         return;
     }
+    connect_tile();
     tile->show();
     if (!tile->tasks->rewrite_failure.empty()) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessly"),
