@@ -373,6 +373,30 @@ TEST_F(AllTasks, NamesOfControlCharactersAndVeryLongNamesShowOnOneLineWithTheWho
         }
     }
     QToolTip::hideText();
+    // The question before deleting one stays on one screen and on one line
+    // per name, and names the schedule by its beginning and its end.
+    const int screen_width = w->screen()->availableGeometry().width();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        w->table->selectRow(static_cast<int>(i));
+        w->delete_current();
+        const auto asks = windows<AskDelOneWindow>();
+        ASSERT_EQ(asks.size(), 1u);
+        QApplication::processEvents();
+        const QString question = asks[0]->label->text();
+        EXPECT_TRUE(question.startsWith(QStringLiteral("是否要删除日程“")) && question.endsWith(QStringLiteral("”?")))
+            << question.left(40).toStdString();
+        for (const QChar ch : question) EXPECT_NE(ch.category(), QChar::Other_Control);
+        EXPECT_LE(asks[0]->frameGeometry().width(), screen_width);
+        EXPECT_LE(question.size(), 200);
+        if (c.shown.size() < 40)
+            EXPECT_EQ(question, QStringLiteral("是否要删除日程“%1”?").arg(c.shown));
+        else
+            EXPECT_TRUE(question.contains(c.shown.left(8) + QChar(0x2026))) << question.toStdString();
+        delete asks[0];
+    }
+    EXPECT_EQ(keys().size(), std::size(cases));
     // Filtered by what is shown: across a control character too.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
