@@ -346,11 +346,11 @@ void TileCanvas::menu_by_keyboard() {
     update();
     // The keys reached the canvas: their card is the current one.
     const int index = current_card();
-    // Below the card's name, where the eye is, or at the tile's corner.
+    // Under the card, leaving it in sight, or at the tile's corner.
     QPoint at(width() / 4, 0);
     if (index >= 0) {
         const QRectF r = cards()[index].rect;
-        at = QPoint(static_cast<int>(r.left() + r.width() / 4), static_cast<int>(r.center().y()));
+        at = QPoint(static_cast<int>(r.left() + r.width() / 4), static_cast<int>(r.bottom()));
     }
     on_menu(mapToGlobal(at), index);
 }
