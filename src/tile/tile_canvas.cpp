@@ -302,7 +302,7 @@ void TileCanvas::mousePressEvent(QMouseEvent* event) {
         update();
     }
     if (event->button() != Qt::LeftButton) return;
-    press_at_ = event->position().toPoint();
+    press_at_ = event->globalPosition().toPoint();
     press_tag_ = tag_at(event->position());
     if (on_press) on_press(event->globalPosition().toPoint());
 }
@@ -315,8 +315,11 @@ void TileCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const std::optional<std::string> pressed = std::exchange(press_tag_, std::nullopt);
     if (on_release) on_release(event->globalPosition().toPoint());
-    // A click, not the end of a drag: released where it was pressed.
-    const bool moved = (event->position().toPoint() - press_at_).manhattanLength() >= QApplication::startDragDistance();
+    // A click, not the end of a drag: released where it was pressed on the
+    // screen (in a drag the tile follows the pointer, so on the canvas it
+    // hardly moves).
+    const bool moved =
+        (event->globalPosition().toPoint() - press_at_).manhattanLength() >= QApplication::startDragDistance();
     if (!pressed || moved || tag_at(event->position()) != pressed) return;
     const auto it = click_.find(*pressed);
     if (it == click_.end()) return;

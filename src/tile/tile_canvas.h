@@ -132,7 +132,8 @@ private:
     bool keyboard_mode_ = false;
     std::map<std::string, std::function<void()>> double_click_;
     std::map<std::string, std::function<void()>> click_;
-    // Where the left button went down and on which tag, until its release.
+    // Where on the screen the left button went down and on which tag, until
+    // its release.
     QPoint press_at_;
     std::optional<std::string> press_tag_;
 };

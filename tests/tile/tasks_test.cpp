@@ -296,9 +296,13 @@ TEST_F(TasksTest, ATileWithMoreCardsThanFitShowsTheNearestAndTellsHowManyMore) {
     QTest::mouseDClick(tile->canvas, Qt::LeftButton, {}, line);
     QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, line);
     EXPECT_EQ(asked, 3);
+    // The tile follows the pointer: the release is on the same point of the
+    // canvas, 40 px further on the screen.
+    const QPoint before = tile->pos();
     QTest::mousePress(tile->canvas, Qt::LeftButton, {}, line);
     QTest::mouseMove(tile->canvas, line + QPoint(40, 0));
-    QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, line + QPoint(40, 0));
+    ASSERT_EQ(tile->pos(), before + QPoint(40, 0));
+    QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, line);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(asked, 3);
 }
