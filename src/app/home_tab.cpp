@@ -43,11 +43,9 @@ QWidget* MainWindow::create_main_tab() {
         void (MainWindow::*handler)();
     };
     const Button buttons[] = {
-        {"新建日程", "create_task", &MainWindow::create_task},
-        {"删除全部", "del_all", &MainWindow::del_all},
-        {"使用说明", "help", &MainWindow::help},
-        {"检查更新", "set_update", &MainWindow::set_update},
-        {"恢复默认", "set_reset", &MainWindow::set_reset},
+        {"新建日程", "create_task", &MainWindow::create_task}, {"删除全部", "del_all", &MainWindow::del_all},
+        {"全部日程", "all_tasks", &MainWindow::all_tasks},     {"使用说明", "help", &MainWindow::help},
+        {"检查更新", "set_update", &MainWindow::set_update},   {"恢复默认", "set_reset", &MainWindow::set_reset},
     };
     for (const auto& [text, name, handler] : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(text), tab);
@@ -55,7 +53,8 @@ QWidget* MainWindow::create_main_tab() {
         button->setProperty("outline", true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // Help, update check and restore defaults need neither store nor tile.
-        if (handler == &MainWindow::create_task || handler == &MainWindow::del_all) enable_when_loaded(button);
+        if (handler == &MainWindow::create_task || handler == &MainWindow::del_all || handler == &MainWindow::all_tasks)
+            enable_when_loaded(button);
         connect(button, &QPushButton::clicked, this,
                 [this, handler, text] { report_failure(logger, text, [&] { (this->*handler)(); }); });
         row->addWidget(button, 1);
@@ -128,6 +127,11 @@ void MainWindow::del_all() {
     options.pre_window = tile;
     options.height = 150;
     open_ask_del_window(tile, options);
+}
+
+void MainWindow::all_tasks() {
+    if (!tile) return;
+    open_all_tasks_window(tile);
 }
 
 void MainWindow::help() {

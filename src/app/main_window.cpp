@@ -231,6 +231,7 @@ void MainWindow::show_tile() {
         show_data_failure(this, exe_dir_path, failure_reason_text(e, mydb_dict->path()));
         return;
     }
+    connect_tile();
     tile->show();
     if (!tile->tasks->rewrite_failure.empty()) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessly"),

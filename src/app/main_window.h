@@ -90,6 +90,7 @@ public:
     QWidget* create_main_tab();
     void create_task();
     void del_all();
+    void all_tasks();
     void help();
     void set_update();
     void set_reset();
@@ -184,6 +185,8 @@ private:
     void relay(const std::string& message);
     static void initialization(std::shared_ptr<Shared> shared);
     void show_tile();
+    // What the tile's menu and its last line ask for (main_window_tile.cpp).
+    void connect_tile();
     void judge_reopen_to_backend();
     std::string autostart_exe() const;
     void write_setting_item(const char* key, const Item& item);

@@ -1,6 +1,8 @@
 #include "dialogs/ask_window.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include "dialogs/dialog_keys.h"
 #include "dialogs/failure_text.h"
 #include "store/settings.h"
+#include "tile/card_layout.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
 #include "window/accessible_role.h"
@@ -145,10 +148,19 @@ void AskOverwriteWindow::ok() {
     if (overwrite) overwrite();
 }
 
+namespace {
+
+// The name as a card draws it (one line, controls as spaces), cut in its
+// middle when it is long: the question fits its window, and names that begin
+// alike stay apart by their ends.
+QString asked_name(const std::string& name) {
+    return QFontMetrics(QApplication::font()).elidedText(QString::fromStdString(card_name(name)), Qt::ElideMiddle, 240);
+}
+
+}  // namespace
+
 AskDelOneWindow::AskDelOneWindow(Tile* pre_window, const std::string& name, const WindowOptions& options)
-    : AskWindow(QStringLiteral("是否要删除日程“%1”?").arg(QString::fromStdString(name)), options),
-      tile_(pre_window),
-      name_(name) {
+    : AskWindow(QStringLiteral("是否要删除日程“%1”?").arg(asked_name(name)), options), tile_(pre_window), name_(name) {
     this->pre_window = pre_window;
     cancel_button->setFocus(Qt::OtherFocusReason);
     show();

@@ -2,6 +2,10 @@
 // self-deleting dialog, which shows itself, and returns at once.
 #include "dialogs/dialogs.h"
 
+#include <QApplication>
+#include <QPointer>
+
+#include "dialogs/all_tasks_window.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/help_window.h"
 #include "dialogs/new_task_window.h"
@@ -22,6 +26,22 @@ void open_ask_reset_window(CustomWindow* controller, std::function<void()> reset
     new AskResetWindow(controller, std::move(reset), std::move(exit), options);
 }
 
+void open_all_tasks_window(Tile* tile) {
+    static QPointer<AllTasksWindow> open;
+    if (open) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    WindowOptions options;
+    options.title = QStringLiteral("全部日程");
+    options.width = 560;
+    options.height = 460;
+    options.pre_window = tile;
+    open = new AllTasksWindow(tile, options);
+}
+
 void open_help_window(const QString& path, const WindowOptions& options) { new HelpWindow(path, options); }
 
 void open_update_window(CustomWindow* controller, const std::string& version, const std::string& exe_dir_path,
@@ -33,12 +53,17 @@ void open_update_window(CustomWindow* controller, const std::string& version, co
 
 namespace {
 
-// A dialog opened from the tile gives it the focus back when it goes, so that
-// a keyboard user goes on with the cards (the window manager might pick any
-// other window).
+// A dialog opened from the tile, or from the list of all schedules, gives
+// the focus back to where it was opened when it goes, so that a keyboard user
+// goes on there (the window manager might pick any other window).
 void back_to_tile(QWidget* dialog, Tile* tile) {
-    QObject::connect(dialog, &QObject::destroyed, tile, [tile] {
-        if (tile->isVisible()) tile->activateWindow();
+    QWidget* active = QApplication::activeWindow();
+    QPointer<QWidget> from = qobject_cast<AllTasksWindow*>(active) ? active : nullptr;
+    QObject::connect(dialog, &QObject::destroyed, tile, [tile, from] {
+        if (from && from->isVisible())
+            from->activateWindow();
+        else if (tile->isVisible())
+            tile->activateWindow();
     });
 }
 

@@ -21,6 +21,9 @@ void open_ask_del_window(Tile* tile, const WindowOptions& options);
 void open_ask_reset_window(CustomWindow* controller, std::function<void()> reset, std::function<void()> exit,
                            const WindowOptions& options);
 
+// "全部日程" on the tile's schedules; brought to the front when it is open.
+void open_all_tasks_window(Tile* tile);
+
 // The help viewer on a Markdown file.
 void open_help_window(const QString& path, const WindowOptions& options);
 

@@ -164,6 +164,14 @@ CardFonts fitted_fonts(const CardGeometry& g, CardFonts f, const QStringList& co
 
 }  // namespace
 
+std::vector<TaskRecord> Tasks::ordered_records() const {
+    std::vector<TaskRecord> records;
+    for (const StoredEntry& entry : mydb_dict->items())
+        if (auto record = drawable(entry, pre_window->logger)) records.push_back(std::move(*record));
+    sort_by_day_count(records);
+    return records;
+}
+
 void Tasks::show_all() {
     const Logger& logger = pre_window->logger;
     // All settings in one listing: a read per key would wait on the store's
@@ -200,10 +208,7 @@ void Tasks::show_all() {
     TileCanvas* canvas = pre_window->canvas;
     canvas->clear();
 
-    std::vector<TaskRecord> records;
-    for (const StoredEntry& entry : mydb_dict->items())
-        if (auto record = drawable(entry, logger)) records.push_back(std::move(*record));
-    sort_by_day_count(records);
+    std::vector<TaskRecord> records = ordered_records();
 
     const QStringList yahei{QStringLiteral("microsoft yahei"), QStringLiteral("WenQuanYi Micro Hei")};
     // Where "Times" itself is missing, its usual stand-ins before the CJK fallback.
@@ -249,16 +254,23 @@ void Tasks::show_all() {
         line.h = more_height;
         // White on the default card colour, whatever shows through the tile.
         canvas->add_shape(card_path(line, task_y, std::min<double>(static_cast<double>(radius), more_height / 2.0)),
-                          QColor(QString::fromLatin1(kCardColor)), QColor(QString::fromLatin1(kCardColor)), 1, "");
+                          QColor(QString::fromLatin1(kCardColor)), QColor(QString::fromLatin1(kCardColor)), 1,
+                          kMoreTag);
         const QFontMetricsF fm(more_font);
         canvas->add_text({g.mx + (g.w - fm.horizontalAdvance(text)) / 2, task_y + (more_height - fm.height()) / 2},
-                         TextAnchor::NorthWest, text, more_font, QColor(Qt::white), Qt::AlignLeft, "");
+                         TextAnchor::NorthWest, text, more_font, QColor(Qt::white), Qt::AlignLeft, kMoreTag);
+        // The way to the schedules left out: a click, or Return on the line.
+        Tile* tile = pre_window;
+        const auto all_tasks = [tile] { emit tile->all_tasks_requested(); };
+        canvas->bind_click(kMoreTag, all_tasks);
+        canvas->bind_double_click(kMoreTag, all_tasks);
     }
     // Sized once, to the final size: the only one anyone would see.
     const SizeI size = tile_size(g, rows.cards, rows.more ? more_height : 0);
     apply_geometry(pre_window, size.width, size.height, before.x, before.y);
     // The stored place suited the stored size, not necessarily this one.
     pre_window->keep_in_view(before);
+    emit pre_window->tasks_redrawn();
 }
 
 void Tasks::add_task(const TaskRecord& record, const QString& count, double t, const CardGeometry& g, double radius,
@@ -272,11 +284,11 @@ void Tasks::add_task(const TaskRecord& record, const QString& count, double t, c
                       QColor(QString::fromLatin1(kCardColor)), 1, record.tag);
     // One line, cut with "…" before the count (the stored name stays whole).
     const double count_left = at.count.x - QFontMetricsF(count_font).horizontalAdvance(count);
-    const QString name = QFontMetricsF(title_font)
-                             .elidedText(QString::fromStdString(card_name(record.name)), Qt::ElideRight,
-                                         count_left - kTextGap - at.name.x);
+    const QString whole = QString::fromStdString(card_name(record.name));
+    const QString name = QFontMetricsF(title_font).elidedText(whole, Qt::ElideRight, count_left - kTextGap - at.name.x);
+    // A cut name keeps its whole text for the tooltip and the screen reader.
     canvas->add_text({at.name.x, at.name.y}, TextAnchor::NorthWest, name, title_font, text_color, Qt::AlignLeft,
-                     record.tag);
+                     record.tag, name == whole ? QString() : whole);
     canvas->add_text({at.date.x, at.date.y}, TextAnchor::SouthWest, QString::fromStdString(record.date), time_font,
                      text_color, Qt::AlignLeft, record.tag);
     canvas->add_text({at.count.x, at.count.y}, TextAnchor::East, count, count_font, text_color, Qt::AlignRight,

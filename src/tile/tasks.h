@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/log_fwd.h"
 #include "store/task_record.h"
@@ -32,6 +33,8 @@ public:
     // logged and kept in `rewrite_failure`.
     Tasks(Tile* owner, NowFn now = local_now);
 
+    // Draws the cards, then tells the tile (tasks_redrawn): whoever lists the
+    // schedules follows the same redraws.
     void show_all();
     void refresh_tasks();
     void add_one(const TaskRecord& record);
@@ -44,6 +47,10 @@ public:
     // The day-count pass: also run when the local date changes. A failed
     // write ends it with CountRewriteError.
     void init_update_time();
+
+    // Every stored schedule the tile can draw, in the order it draws them:
+    // nearest first, equal counts in store order.
+    std::vector<TaskRecord> ordered_records() const;
 
     // Opens the task editor on a record (set by the dialogs at start-up; until
     // then a double-click on a card only finds the record).

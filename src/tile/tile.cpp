@@ -104,6 +104,10 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
         report_failure(logger, "删除日程", [&] { tasks->ask_delete(tag); });
     };
     canvas->on_escape = [this] { leave_cards(); };
+    canvas->on_menu = [this](QPoint at, int card) { open_menu(at, card); };
+    // The tile is seldom the active window, and a cut name's tooltip is
+    // wanted all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     // See-through where the tile paints its own background (set_background),
     // so that the compositor shows its blur there. Set before the native

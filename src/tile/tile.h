@@ -3,6 +3,7 @@
 // cards: stored place, background effect by tile theme, its own relay of
 // messages from the main window's tabs, and the task list that draws on it.
 
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 class KeyValueStore;
 class RepeatRules;
 class MidnightWatch;
+class QMenu;
 class Relay;
 class Tasks;
 class TileCanvas;
@@ -61,6 +63,13 @@ public:
     // turn (tests).
     void run_relay_now();
 
+    // The tile's own menu at a screen point, for a card of the canvas (-1:
+    // none, or the line of the schedules left out): "新建日程", "修改" and
+    // "删除" for that card, "全部日程", "主页", "退出". It pops up and returns
+    // at once; while it is open, it is `menu`.
+    void open_menu(QPoint global, int card);
+    QPointer<QMenu> menu;
+
     void drag_press(QPoint global) override;
     void drag_release(QPoint global, KeyValueStore* settings = nullptr) override;
 
@@ -95,6 +104,15 @@ public:
     // The new place is stored. Checked at start and after every redraw, on
     // the size drawn.
     void keep_in_view(const std::optional<Rect>& before);
+
+signals:
+    // What the menu and the last line ask of the windows above the tile.
+    void new_task_requested();
+    void all_tasks_requested();
+    void home_requested();
+    void quit_requested();
+    // The cards were drawn anew: what lists the schedules reads them again.
+    void tasks_redrawn();
 
 protected:
     // Close requests from outside (Alt+F4, the window manager, WM_CLOSE) are

@@ -1,19 +1,31 @@
 #include "tile/tile_canvas.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "tile/tile_accessible.h"
+#include "window/tooltip_text.h"
 
 namespace {
 // The focus mark: amber stands out on the dark cards and the black tile.
 const QColor kFocusMark(0xff, 0xc1, 0x07);
 }  // namespace
+
+QString CanvasCard::name() const {
+    QStringList said = texts;
+    if (!whole_name.isEmpty() && !said.isEmpty()) said[0] = whole_name;
+    return said.join(QStringLiteral(", "));
+}
 
 TileCanvas::TileCanvas(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -24,6 +36,7 @@ TileCanvas::TileCanvas(QWidget* parent) : QWidget(parent) {
 void TileCanvas::clear() {
     items_.clear();
     double_click_.clear();
+    click_.clear();
     items_changed();
 }
 
@@ -51,9 +64,20 @@ std::vector<CanvasCard> TileCanvas::cards() const {
             if (!item.tag.empty()) out.push_back({item.tag, item.path.boundingRect(), {}, i});
             continue;
         }
-        if (!out.empty() && item.tag == out.back().tag) out.back().texts << item.text;
+        if (!out.empty() && item.tag == out.back().tag) {
+            if (out.back().texts.isEmpty()) out.back().whole_name = item.whole_text;
+            out.back().texts << item.text;
+        }
     }
     return out;
+}
+
+int TileCanvas::card_of(const std::optional<std::string>& tag) const {
+    if (!tag) return -1;
+    const std::vector<CanvasCard> all = cards();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].tag == *tag) return static_cast<int>(i);
+    return -1;
 }
 
 int TileCanvas::current_card() const {
@@ -129,11 +153,12 @@ void TileCanvas::add_shape(QPainterPath path, const QColor& fill, const QColor& 
 }
 
 void TileCanvas::add_text(QPointF at, TextAnchor anchor, const QString& text, const QFont& font, const QColor& color,
-                          Qt::Alignment justify, const std::string& tag) {
+                          Qt::Alignment justify, const std::string& tag, const QString& whole_text) {
     CanvasItem item;
     item.kind = CanvasItem::Kind::Text;
     item.tag = tag;
     item.text = text;
+    item.whole_text = whole_text;
     item.font = font;
     item.color = color;
     item.anchor_point = at;
@@ -167,6 +192,8 @@ void TileCanvas::add_text(QPointF at, TextAnchor anchor, const QString& text, co
 void TileCanvas::bind_double_click(const std::string& tag, std::function<void()> handler) {
     double_click_[tag] = std::move(handler);
 }
+
+void TileCanvas::bind_click(const std::string& tag, std::function<void()> handler) { click_[tag] = std::move(handler); }
 
 std::optional<std::string> TileCanvas::tag_at(QPointF point) const {
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
@@ -235,7 +262,17 @@ void TileCanvas::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Delete:
             keyboard_mode_ = true;
-            if (index >= 0 && on_delete) on_delete(cards()[index].tag);
+            if (index >= 0 && on_delete && !cards()[index].is_more_line()) on_delete(cards()[index].tag);
+            return;
+        case Qt::Key_Menu:
+            menu_by_keyboard();
+            return;
+        case Qt::Key_F10:
+            if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+                menu_by_keyboard();
+                return;
+            }
+            QWidget::keyPressEvent(event);
             return;
         case Qt::Key_Escape:
             if (on_escape) on_escape();
@@ -264,7 +301,10 @@ void TileCanvas::mousePressEvent(QMouseEvent* event) {
         keyboard_mode_ = false;
         update();
     }
-    if (event->button() == Qt::LeftButton && on_press) on_press(event->globalPosition().toPoint());
+    if (event->button() != Qt::LeftButton) return;
+    press_at_ = event->globalPosition().toPoint();
+    press_tag_ = tag_at(event->position());
+    if (on_press) on_press(event->globalPosition().toPoint());
 }
 
 void TileCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -272,12 +312,65 @@ void TileCanvas::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TileCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && on_release) on_release(event->globalPosition().toPoint());
+    if (event->button() != Qt::LeftButton) return;
+    const std::optional<std::string> pressed = std::exchange(press_tag_, std::nullopt);
+    if (on_release) on_release(event->globalPosition().toPoint());
+    // A click, not the end of a drag: released where it was pressed on the
+    // screen (in a drag the tile follows the pointer, so on the canvas it
+    // hardly moves).
+    const bool moved =
+        (event->globalPosition().toPoint() - press_at_).manhattanLength() >= QApplication::startDragDistance();
+    if (!pressed || moved || tag_at(event->position()) != pressed) return;
+    const auto it = click_.find(*pressed);
+    if (it == click_.end()) return;
+    const auto handler = it->second;
+    handler();
 }
 
 void TileCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    // The second press of a double-click is a press as well.
+    // The second press of a double-click is a press as well (its release ends
+    // no click: the first one was the click).
     if (on_press) on_press(event->globalPosition().toPoint());
     if (const auto tag = tag_at(event->position())) run_double_click(*tag);
+}
+
+void TileCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        menu_by_keyboard();
+        return;
+    }
+    if (on_menu) on_menu(event->globalPos(), card_of(tag_at(event->pos())));
+}
+
+void TileCanvas::menu_by_keyboard() {
+    if (!on_menu) return;
+    keyboard_mode_ = true;
+    update();
+    // The keys reached the canvas: their card is the current one.
+    const int index = current_card();
+    // Under the card, leaving it in sight, or at the tile's corner.
+    QPoint at(width() / 4, 0);
+    if (index >= 0) {
+        const QRectF r = cards()[index].rect;
+        at = QPoint(static_cast<int>(r.left() + r.width() / 4), static_cast<int>(r.bottom()));
+    }
+    on_menu(mapToGlobal(at), index);
+}
+
+bool TileCanvas::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // Only a card whose name is cut has more to tell.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int index = card_of(tag_at(help->pos()));
+    const std::vector<CanvasCard> all = cards();
+    if (index < 0 || all[index].whole_name.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const CanvasCard& card = all[index];
+    QToolTip::showText(help->globalPos(), tooltip_text(card.whole_name, QToolTip::font()), this,
+                       card.rect.toAlignedRect());
+    return true;
 }

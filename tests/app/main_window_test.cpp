@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -504,7 +506,8 @@ TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     w.theme_name.box->setCurrentIndex(w.theme_name.box->findText("ember"));
     emit w.theme_name.box->activated(w.theme_name.box->currentIndex());
     for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
-        if (b->text() == "新建日程" || b->text() == "删除全部") b->click();  // both need the tile
+        // These need the tile.
+        if (b->text() == "新建日程" || b->text() == "删除全部" || b->text() == "全部日程") b->click();
     }
     EXPECT_EQ(w.tile, nullptr);
 
@@ -556,7 +559,7 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         EXPECT_TRUE(c.shows_stored());
     }
     for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
-        const bool needs_tile = b->text() == "新建日程" || b->text() == "删除全部";
+        const bool needs_tile = b->text() == "新建日程" || b->text() == "删除全部" || b->text() == "全部日程";
         EXPECT_NE(b->isEnabled(), needs_tile) << b->text().toStdString();
     }
 
@@ -802,6 +805,57 @@ TEST_F(MainWindowTest, ShortcutsOpenHelpANewScheduleHideAndQuit) {
     }
 }
 
+TEST_F(MainWindowTest, TheTilesMenuAndTheHomeTabTakeTheWaysOfTheirNamesakes) {
+    auto window_titled = [](const QString& title) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == title) return top;
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    auto quits = [&] { return log_text().find("- INFO: 后台退出\n") != std::string::npos; };
+    struct Case {
+        const char* item;  // of the tile's menu, or a Home tab button by name
+        std::function<bool(MainWindow&)> done;
+    };
+    const Case cases[] = {
+        {"新建日程", [&](MainWindow&) { return window_titled("新建日程") != nullptr; }},
+        {"全部日程", [&](MainWindow&) { return window_titled("全部日程") != nullptr; }},
+        {"button all_tasks", [&](MainWindow&) { return window_titled("全部日程") != nullptr; }},
+        {"主页", [&](MainWindow& w) { return w.isVisible(); }},  // from the tray, as its "主页"
+        {"退出", [&](MainWindow& w) { return !w.isVisible() && quits(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        MainWindow& w = start();
+        ASSERT_NE(w.tile, nullptr);
+        w.hide();
+        const std::string item = c.item;
+        if (item.starts_with("button ")) {
+            w.show();
+            auto* button = w.main_tab->findChild<QPushButton*>(QString::fromStdString(item.substr(7)));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), "全部日程");
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            w.tile->open_menu(w.tile->mapToGlobal(QPoint(5, 5)), -1);
+            ASSERT_TRUE(w.tile->menu);
+            QAction* action = nullptr;
+            for (QAction* a : w.tile->menu->actions())
+                if (a->text() == QString::fromUtf8(c.item)) action = a;
+            ASSERT_NE(action, nullptr);
+            action->trigger();
+            w.tile->menu->close();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(w); }, 5000));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &w && top->isVisible()) top->close();
+        }
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gui_call_reset();
+    }
+}
+
 TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
     MainWindow& w = start();
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&w);
@@ -927,6 +981,7 @@ TEST_F(MainWindowTest, OnlyTheTileStaysOnTopAndOnlyWhileItsSwitchIsOn) {
         {"使用说明", [&] { w.help(); }},
         {"新建日程", [&] { w.create_task(); }},
         {"删除全部", [&] { w.del_all(); }},
+        {"全部日程", [&] { w.all_tasks(); }},
         {"恢复默认", [&] { w.set_reset(); }},
         {"检查更新", [&] { w.set_update(); }},
     };
@@ -1001,17 +1056,12 @@ TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable)
         bool usable;
     };
     const Case cases[] = {
-        {"interface theme", w.theme_name.box, true},
-        {"autostart", w.auto_run, true},
-        {"start hidden", w.reopen_to_backend, true},
-        {"help", button("help"), true},
-        {"restore defaults", button("set_reset"), true},
-        {"counting mode", w.mode.box, false},
-        {"tile theme", w.tile_theme_name.box, false},
-        {"new schedule", button("create_task"), false},
-        {"always on top", w.tile_top, false},
-        {"margin", w.tile_auto_margin_length, false},
-        {"a slider", w.title_scale->slider, false},
+        {"interface theme", w.theme_name.box, true},     {"autostart", w.auto_run, true},
+        {"start hidden", w.reopen_to_backend, true},     {"help", button("help"), true},
+        {"restore defaults", button("set_reset"), true}, {"counting mode", w.mode.box, false},
+        {"tile theme", w.tile_theme_name.box, false},    {"new schedule", button("create_task"), false},
+        {"all schedules", button("all_tasks"), false},   {"always on top", w.tile_top, false},
+        {"margin", w.tile_auto_margin_length, false},    {"a slider", w.title_scale->slider, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

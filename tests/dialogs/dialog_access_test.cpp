@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -17,6 +18,8 @@
 #include <tuple>
 
 #include "app/theme_style.h"
+#include "dialogs/all_tasks_model.h"
+#include "dialogs/all_tasks_window.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
 #include "dialogs/help_window.h"
@@ -62,6 +65,13 @@ protected:
         o.height = 600;
         return new HelpWindow(QString::fromStdString(dir.file("missing.md")), o);
     }
+    AllTasksWindow* all_tasks() {
+        WindowOptions o;
+        o.title = QStringLiteral("全部日程");
+        o.width = 560;
+        o.height = 460;
+        return new AllTasksWindow(tile, o);
+    }
     // Brings the window to the front, as the window manager does when it opens.
     static void activate(QWidget* w) {
         QApplication::setActiveWindow(w);
@@ -86,6 +96,7 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         {"restore defaults", [&] { return ask_reset({}); }, QAccessible::AlertMessage,
          "是否要恢复默认（自动关闭软件）?\n所有日程都将被删除，设置恢复为默认值。"},
         {"help", [&] { return help(); }, QAccessible::Dialog, ""},
+        {"all schedules", [&] { return all_tasks(); }, QAccessible::Dialog, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,7 +110,8 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(w)) continue;
             if (!qobject_cast<QLineEdit*>(child) && !qobject_cast<QAbstractButton*>(child) &&
-                !qobject_cast<QTextEdit*>(child) && !qobject_cast<QComboBox*>(child))
+                !qobject_cast<QTextEdit*>(child) && !qobject_cast<QComboBox*>(child) &&
+                !qobject_cast<QTableView*>(child))
                 continue;
             ++controls;
             EXPECT_FALSE(name_of(child).trimmed().isEmpty()) << child->metaObject()->className();
@@ -136,6 +148,9 @@ TEST_F(DialogAccess, KeysAndTheFirstFocus) {
         {"restore defaults, Esc", [&] { return ask_reset([&] { ++resets; }); }, cancel_focus, Qt::Key_Escape,
          [&] { return resets == 0; }},
         {"help, Esc", [&] { return help(); }, nullptr, Qt::Key_Escape, [] { return true; }},
+        {"all schedules, Esc", [&] { return all_tasks(); },
+         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->search; }, Qt::Key_Escape,
+         [&] { return keys().size() == 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,6 +244,12 @@ TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
          [&] { return ask_reset(reset, [&] { exited = true; }); }, ask_ok, ask_error, "未做任何更改"},
         {"new schedule", kTaskStoreFile, [&] { return create(); }, editor_ok, editor_error, "确认失败"},
         {"edit", kTaskStoreFile, [&] { return edit(stored("甲")); }, editor_ok, editor_error, "确认失败"},
+        {"all schedules, edit", kTaskStoreFile, [&] { return all_tasks(); },
+         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->edit_button; },
+         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->error_label; }, "修改日程失败"},
+        {"all schedules, delete", kTaskStoreFile, [&] { return all_tasks(); },
+         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->delete_button; },
+         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->error_label; }, "删除日程失败"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,6 +277,7 @@ TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
 }
 
 TEST_F(DialogAccess, TheMessagesAreReadableInEveryTheme) {
+    for (const char* name : {"甲", "乙", "丙"}) store(name, "2022-06-10", name);
     make_tile();
     ThemeStyle style;
     for (const QString& name : ThemeStyle::theme_names()) {
@@ -281,6 +303,22 @@ TEST_F(DialogAccess, TheMessagesAreReadableInEveryTheme) {
             EXPECT_GE(contrast_ratio(label->palette().color(QPalette::WindowText), background), 4.5);
             delete window;
         }
+        // The list of all schedules as drawn: the chosen row, a plain one and
+        // an alternate one, each text against its own row's background.
+        AllTasksWindow* list = all_tasks();
+        list->resize(560, 460);
+        const QImage shot = list->table->viewport()->grab().toImage();
+        for (int row : {0, 1, 2}) {
+            SCOPED_TRACE(row);
+            const QRect cell = list->table->visualRect(list->model->index(row, AllTasksModel::Date));
+            const QColor background = shot.pixelColor(cell.left() + 1, cell.top() + 1);
+            double strongest = 1;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    strongest = std::max(strongest, contrast_ratio(shot.pixelColor(x, y), background));
+            EXPECT_GE(strongest, 4.5) << background.name().toStdString();
+        }
+        delete list;
     }
 }
 

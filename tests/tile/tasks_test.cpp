@@ -42,9 +42,17 @@ TEST_F(TasksTest, CardsAreSortedByCountKeepingStoreOrderForEqualCounts) {
     store("first five", "2024-03-16", "aaaaa");
     store("minus two", "2024-03-09", "bbbbb");
     store("second five", "2024-03-16", "ccccc");
+    db->set("broken", Value{std::string("broken")});
     auto tile = make_tile();
+    int redrawn = 0;
+    QObject::connect(tile.get(), &Tile::tasks_redrawn, [&] { ++redrawn; });
     tile->tasks->show_all();
     EXPECT_EQ(names(*tile), (std::vector<std::string>{"minus two", "first five", "second five"}));
+    EXPECT_EQ(redrawn, 1) << "one notice per redraw";
+    // The same order for whoever lists them, without what cannot be drawn.
+    std::vector<std::string> listed;
+    for (const TaskRecord& r : tile->tasks->ordered_records()) listed.push_back(r.name);
+    EXPECT_EQ(listed, names(*tile));
 }
 
 TEST_F(TasksTest, TheTileFitsTheCardsAtTheStoredPlace) {
@@ -271,6 +279,32 @@ TEST_F(TasksTest, ATileWithMoreCardsThanFitShowsTheNearestAndTellsHowManyMore) {
     const auto& items = tile->canvas->items();
     EXPECT_EQ(items.back().color, QColor(Qt::white));
     EXPECT_EQ(items[items.size() - 2].fill, QColor(QString::fromLatin1(kCardColor)));
+
+    // A click on the line asks for the list of all schedules; a double-click
+    // too (its first click already did); a drag from it only moves the tile.
+    int asked = 0;
+    QObject::connect(tile.get(), &Tile::all_tasks_requested, [&] { ++asked; });
+    const QPoint line = items.back().box.center().toPoint();
+    const QPoint card = items.front().path.boundingRect().center().toPoint();
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(tile->canvas, Qt::LeftButton, {}, card);
+    EXPECT_EQ(asked, 0) << "a click on a card";
+    QTest::mouseClick(tile->canvas, Qt::LeftButton, {}, line);
+    EXPECT_EQ(asked, 1);
+    QTest::mousePress(tile->canvas, Qt::LeftButton, {}, line);
+    QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, line);
+    QTest::mouseDClick(tile->canvas, Qt::LeftButton, {}, line);
+    QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, line);
+    EXPECT_EQ(asked, 3);
+    // The tile follows the pointer: the release is on the same point of the
+    // canvas, 40 px further on the screen.
+    const QPoint before = tile->pos();
+    QTest::mousePress(tile->canvas, Qt::LeftButton, {}, line);
+    QTest::mouseMove(tile->canvas, line + QPoint(40, 0));
+    ASSERT_EQ(tile->pos(), before + QPoint(40, 0));
+    QTest::mouseRelease(tile->canvas, Qt::LeftButton, {}, line);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(asked, 3);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// What the tile asks of the main window: its menu's items take the ways of
+// their namesakes elsewhere ("新建日程" Ctrl+N's, "主页" and "退出" the
+// tray's), and its last line opens the list of all schedules.
+
+#include "app/main_window.h"
+#include "common/report_failure.h"
+#include "tile/tile.h"
+
+void MainWindow::connect_tile() {
+    connect(tile, &Tile::new_task_requested, this,
+            [this] { report_failure(logger, "新建日程", [&] { create_task(); }); });
+    connect(tile, &Tile::all_tasks_requested, this,
+            [this] { report_failure(logger, "全部日程", [&] { all_tasks(); }); });
+    connect(tile, &Tile::home_requested, this, [this] { show_(); });
+    connect(tile, &Tile::quit_requested, this, [this] { exit(); });
+}
