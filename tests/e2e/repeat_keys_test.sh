@@ -5,21 +5,9 @@
 # reader's bus too; the schedules file holds that date as a plain record, and
 # the rule (lunar, from last year's date) is in my_repeat.sqlite.
 . "$(dirname "$0")/lib.sh"
-for tool in dbus-run-session xdotool /usr/bin/python3; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is not installed (scripts/install-deps.sh)"
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || e2e_fail "python3-pyatspi is not installed (scripts/install-deps.sh)"
-private_network "$0" "$@"
-if [ "${TESSLY_E2E_BUS:-}" != own ]; then
-  exec env TESSLY_E2E_BUS=own dbus-run-session -- bash "$0" "$@"
-fi
-e2e_init "$@"
-e2e_display
-e2e_program_dir
-dbus-update-activation-environment XDG_RUNTIME_DIR DISPLAY || e2e_fail "cannot pass the runtime folder to the session bus"
+. "$(dirname "$0")/atspi_lib.sh"
 
 here=$(dirname "$0")
-atspi() { timeout -k 5 30 /usr/bin/python3 "$here/atspi_tile.py" "$@"; }
 store_get() { python3 "$here/../windows/store_value.py" get "$E2E_DIR/$1" "$2"; }
 
 # 春节 (正月初一) of the years around now.
@@ -46,24 +34,6 @@ e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
 e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile window"
 main=$(e2e_window_id Tessly)
 
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-focused_is() { [[ "$(atspi focused 2>/dev/null)" == $1 ]]; }
-has_window() { e2e_has_window "$1"; }
-no_window() { ! e2e_has_window "$1"; }
-focus_moved_from() { [ "$(atspi focused 2>/dev/null)" != "$1" ]; }
-# tab_to PATTERN: Tab until the focus is on what PATTERN matches (at most 8 times).
-tab_to() {
-  local i before trail=
-  for i in 1 2 3 4 5 6 7 8; do
-    before=$(atspi focused)
-    [[ "$before" == $1 ]] && return 0
-    trail+=" [$before]"
-    xdotool key Tab
-    wait_seconds 5 focus_moved_from "$before" || true
-  done
-  focused_is "$1" || e2e_fail "Tab never reached $1; the focus went$trail"
-}
-
 timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || e2e_fail "cannot activate the main window"
 e2e_wait_for active_is "$main" || e2e_fail "the main window is not active"
 xdotool key ctrl+n
@@ -87,10 +57,6 @@ tag=$(store_get my_db.sqlite Spring | python3 -c 'import json, sys; print(json.l
 record_is "$tag" || e2e_fail "Spring stored as $(store_get my_db.sqlite Spring), not on $next with $((days - 1))"
 [ "$(store_get my_repeat.sqlite Spring)" = "[\"yearly_lunar\", \"$last\"]" ] ||
   e2e_fail "the rule stored: $(store_get my_repeat.sqlite Spring)"
-dump_is() {
-  atspi dump >"$E2E_TMP/dump.txt" 2>&1 || true
-  [ "$(cat "$E2E_TMP/dump.txt")" = "$1" ]
-}
 e2e_wait_for dump_is "list item|Spring, $next, ${days}天" || e2e_fail "the tile on the bus:
 $(cat "$E2E_TMP/dump.txt")
 wanted: list item|Spring, $next, ${days}天"

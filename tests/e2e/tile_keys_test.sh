@@ -11,26 +11,9 @@
 # windowactivate, as a user would click it; the dialogs are walked with Tab
 # and Space, which work whatever their own Return and focus rules.)
 . "$(dirname "$0")/lib.sh"
-for tool in dbus-run-session xdotool /usr/bin/python3; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is not installed (scripts/install-deps.sh)"
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || e2e_fail "python3-pyatspi is not installed (scripts/install-deps.sh)"
-# A session bus of the test's own, made inside its network namespace (the
-# bus's socket is an abstract one, which belongs to the namespace).
-private_network "$0" "$@"
-if [ "${TESSLY_E2E_BUS:-}" != own ]; then
-  exec env TESSLY_E2E_BUS=own dbus-run-session -- bash "$0" "$@"
-fi
-e2e_init "$@"
-e2e_display
-e2e_program_dir
-# The accessibility bus's socket is a file in the runtime folder (else in
-# ~/.cache, shared with every other session): the test's own.
-dbus-update-activation-environment XDG_RUNTIME_DIR DISPLAY || e2e_fail "cannot pass the runtime folder to the session bus"
+. "$(dirname "$0")/atspi_lib.sh"
 
 here=$(dirname "$0")
-# atspi ARGS...: one question to the bus, which must be answered within 30 s.
-atspi() { timeout -k 5 30 /usr/bin/python3 "$here/atspi_tile.py" "$@"; }
 store_get() { python3 "$here/../windows/store_value.py" get "$E2E_DIR/my_db.sqlite" "$1"; }
 stored_names() {
   python3 -c 'import sqlite3, sys; print(" ".join(sorted(k for (k,) in sqlite3.connect(sys.argv[1]).execute("SELECT key FROM \"unnamed\""))))' \
@@ -64,35 +47,11 @@ tile=$(e2e_window_id TesslyTile)
 want_dump="list item|生日, $(day 10), 10天
 list item|期末考试, $(day 30), 30天
 list item|春节, $(day 60), 60天"
-# The last dump is kept for the failure message.
-dump_is() {
-  atspi dump >"$E2E_TMP/dump.txt" 2>&1 || true
-  [ "$(cat "$E2E_TMP/dump.txt")" = "$1" ]
-}
 e2e_wait_for dump_is "$want_dump" || e2e_fail "the tile on the bus:
 $(cat "$E2E_TMP/dump.txt")
 wanted:
 $want_dump"
 
-active_is() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-# focused_is PATTERN: the focus is on an object whose role|name|text matches.
-focused_is() { [[ "$(atspi focused 2>/dev/null)" == $1 ]]; }
-has_window() { e2e_has_window "$1"; }
-no_window() { ! e2e_has_window "$1"; }
-# tab_to PATTERN: Tab until the focus is on what PATTERN matches (at most 8 times), waiting after
-# each Tab for the focus to move.
-focus_moved_from() { [ "$(atspi focused 2>/dev/null)" != "$1" ]; }
-tab_to() {
-  local i before trail=
-  for i in 1 2 3 4 5 6 7 8; do
-    before=$(atspi focused)
-    [[ "$before" == $1 ]] && return 0
-    trail+=" [$before]"
-    xdotool key Tab
-    wait_seconds 5 focus_moved_from "$before" || true
-  done
-  focused_is "$1" || e2e_fail "Tab never reached $1; the focus went$trail (window $(xdotool getactivewindow getwindowname))"
-}
 
 # The way in: Ctrl+T in the main window.
 timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || e2e_fail "cannot activate the main window"
