@@ -145,7 +145,7 @@ struct Job {
     std::string key;
     std::string bytes;
     std::thread::id queued_by;
-    Ticket* ticket = nullptr;  // null: nobody waits for this job
+    Ticket* ticket = nullptr;     // null: nobody waits for this job
     std::vector<Change> changes;  // Op::write
     KeyValueStore::Done done;     // Op::write, Op::backup: told the outcome
     bool coalesce = false;        // a set_coalesced, which a later one may replace
@@ -612,8 +612,7 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
                 if (job.done)
                     job.done(failure);
                 else if (handler)
-                    handler(std::string("KeyValueStore::") + op_name(job.caller) + " on '" + self->path + "'",
-                            failure);
+                    handler(std::string("KeyValueStore::") + op_name(job.caller) + " on '" + self->path + "'", failure);
             } catch (const std::exception& e) {
                 TLOG_ERROR(self->logger, "a store write's outcome handler failed: {}", e.what());
             }
@@ -867,8 +866,7 @@ bool KeyValueStore::flush(std::chrono::milliseconds deadline) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     std::unique_lock lock(impl_->mutex);
     ++impl_->callers_sleeping;
-    const bool done =
-        impl_->job_done.wait_until(lock, until, [&] { return t->done.load(std::memory_order_acquire); });
+    const bool done = impl_->job_done.wait_until(lock, until, [&] { return t->done.load(std::memory_order_acquire); });
     --impl_->callers_sleeping;
     return done;
 }
