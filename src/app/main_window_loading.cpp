@@ -10,9 +10,12 @@
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
+#include "common/gui_call.h"
 #include "common/log_macros.h"
+#include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "tile/tasks.h"
 
 void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     const Logger& log = shared->logger;
@@ -20,8 +23,21 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     shared->queue->post("show_wait_window");
     try {
         first_run_if_needed(dir, log);
-        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log);
-        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log);
+        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log, store_busy_timeout);
+        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log, store_busy_timeout);
+        // From here on neither store makes the GUI thread wait: what it reads
+        // is held in memory, what it writes is committed by the store's worker.
+        db->hold_rows();
+        settings->hold_rows();
+        // The start-up pass, here rather than on the GUI thread: one
+        // transaction, and no write at all when no count changed.
+        std::string count_failure;
+        try {
+            db->write_now(Tasks::day_count_changes(*db, local_now, log));
+        } catch (const StoreError& e) {
+            count_failure = e.what();
+            report_failure_text(log, "更新日程天数", count_failure);
+        }
         TLOG_INFO(log, "{}", settings_record(*settings));
 
         KeyValueStore& stored = *settings;
@@ -63,6 +79,19 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             // The handlers act once the stores are in place, after the fills,
             // so that nothing a user does meanwhile is overwritten by them.
             [&](MainWindow& w) {
+                // Refused writes that no control waits for are reported.
+                for (KeyValueStore* store : {db.get(), settings.get()}) {
+                    auto report = later_on_gui(&w, [log](std::exception_ptr error) {
+                        try {
+                            std::rethrow_exception(error);
+                        } catch (const std::exception& e) {
+                            report_failure_text(log, "保存数据", e.what());
+                        }
+                    });
+                    store->set_failure_handler(
+                        [report](const std::string&, std::exception_ptr error) { report(error); });
+                }
+                w.count_failure_ = count_failure;
                 w.mydb_dict = std::move(db);
                 w.mysetting_dict = std::move(settings);
                 w.tile_geometry = tile_geometry;

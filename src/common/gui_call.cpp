@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
@@ -97,4 +98,18 @@ void gui_call_reset() {
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
     s.closing = false;
+}
+
+std::function<void(std::exception_ptr)> later_on_gui(QObject* context, std::function<void(std::exception_ptr)> fn) {
+    QPointer<QObject> guard(context);
+    return [guard, fn = std::move(fn)](std::exception_ptr error) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, fn, error] {
+                if (guard) fn(error);
+            },
+            Qt::QueuedConnection);
+    };
 }

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <thread>
 
+#include "common/gui_call.h"
 #include "common/report_failure.h"
 #include "dialogs/dialog_keys.h"
 #include "store/settings.h"
@@ -87,6 +89,26 @@ QString AskWindow::failure_text(const std::exception& e) const {
 
 void AskWindow::show_error(const QString& text) { show_dialog_message(this, error_label, text); }
 
+std::function<void(std::exception_ptr)> AskWindow::when_done(std::function<void()> after,
+                                                             std::function<void()> refused) {
+    ok_button->setEnabled(false);
+    return later_on_gui(this, [this, after = std::move(after), refused = std::move(refused)](std::exception_ptr error) {
+        ok_button->setEnabled(true);
+        if (!error) {
+            close();
+            if (after) after();
+            return;
+        }
+        if (refused) refused();
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            report_failure_text(Logger(), "确认", e.what());
+            show_error(failure_text(e));
+        }
+    });
+}
+
 AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
     : AskWindow(QStringLiteral("是否要删除全部?"), options), tile_(pre_window) {
     show();
@@ -95,11 +117,12 @@ AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
 void AskDelWindow::ok() {
     if (!tile_) throw std::runtime_error("the tile is gone");
     Tasks& tasks = *tile_->tasks;
-    // The store first, in one statement: refused, it removed nothing, and the
-    // cards stay as they are. Only then is the tile redrawn (empty).
-    tasks.mydb_dict->clear();
+    // One statement: refused, it removes nothing, and the cards come back.
+    QPointer<Tile> tile = tile_;
+    tasks.mydb_dict->write({Change::wipe()}, when_done({}, [tile] {
+                               if (tile) tile->tasks->refresh_tasks();
+                           }));
     tasks.refresh_tasks();
-    close();
 }
 
 QString AskDelWindow::failure_text(const std::exception& e) const {
@@ -121,12 +144,20 @@ QString AskResetWindow::failure_text(const std::exception& e) const {
 }
 
 void AskResetWindow::ok() {
-    if (reset_) reset_();
     // exit destroys every window, perhaps this one too: keep nothing of this
     // object past the call.
-    auto exit = exit_;
-    close();
-    if (exit) exit();
+    auto done = when_done([exit = exit_] {
+        if (exit) exit();
+    });
+    std::thread([reset = reset_, done] {
+        std::exception_ptr error;
+        try {
+            if (reset) reset();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(error);
+    }).detach();
 }
 
 AskOverwriteWindow::AskOverwriteWindow(std::function<void()> overwrite, const WindowOptions& options)
@@ -154,7 +185,10 @@ AskDelOneWindow::AskDelOneWindow(Tile* pre_window, const std::string& name, cons
 void AskDelOneWindow::ok() {
     if (!tile_) throw std::runtime_error("the tile is gone");
     Tasks& tasks = *tile_->tasks;
-    tasks.del_one(name_);
+    if (!tasks.mydb_dict->contains(name_)) throw MissingKeyError(name_);
+    QPointer<Tile> tile = tile_;
+    tasks.mydb_dict->write({Change::erase(name_)}, when_done({}, [tile] {
+                               if (tile) tile->tasks->refresh_tasks();
+                           }));
     tasks.refresh_tasks();
-    close();
 }

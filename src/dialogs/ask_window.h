@@ -46,6 +46,12 @@ public:
 protected:
     // The text shown for a failure of ok.
     virtual QString failure_text(const std::exception& e) const;
+    // For an action whose outcome comes later (a store write, committed by the
+    // store's worker): "确认" is disabled meanwhile and the GUI goes on. Once
+    // it is done the dialog closes and `after` runs; a refusal is shown in the
+    // dialog, which stays, and `refused` runs.
+    std::function<void(std::exception_ptr)> when_done(std::function<void()> after = {},
+                                                      std::function<void()> refused = {});
 };
 
 class AskDelWindow : public AskWindow {
@@ -67,6 +73,8 @@ class AskResetWindow : public AskWindow {
     Q_OBJECT
 public:
     // reset and exit are the controller's.
+    // reset runs on a thread of its own (it writes both files), so the
+    // dialog and the other windows go on meanwhile.
     AskResetWindow(CustomWindow* pre_window, std::function<void()> reset, std::function<void()> exit,
                    const WindowOptions& options);
     // reset, close, exit. A failing reset leaves the program running.

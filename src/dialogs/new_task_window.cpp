@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "common/gui_call.h"
 #include "common/report_failure.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
@@ -244,18 +245,38 @@ void NewTaskWindow::save(const std::string& name, const std::string& date_text, 
     // Checked again: the schedule may have gone while the same-name question was open.
     require_still_stored();
     Tasks& list = tasks();
-    // The new record is stored before the old one goes, so a failing store call
-    // never loses the schedule.
-    list.add_one(make_record(name, date_text, date, now_()));
-    if (modify_flag && name != value->name) list.del_one(value->name);
+    const TaskRecord record = make_record(name, date_text, date, now_());
+    // A new name: the new record and the old one's removal in one
+    // transaction, so that nothing (a failure, a kill, a power cut) leaves
+    // both or neither.
+    if (modify_flag && name != value->name)
+        list.rename_one(value->name, record, when_stored("确认"));
+    else
+        list.mydb_dict->write({Change::put(record.name, record.to_value())}, when_stored("确认"));
     list.refresh_tasks();
-    close();
 }
 
 void NewTaskWindow::del_task() {
     require_still_stored();
     Tasks& list = tasks();
-    list.del_one(value->name);
+    list.mydb_dict->write({Change::erase(value->name)}, when_stored("删除"));
     list.refresh_tasks();
-    close();
+}
+
+void NewTaskWindow::set_waiting(bool waiting) {
+    for (QPushButton* b : {ok_button, del_button, save_new_button})
+        if (b) b->setEnabled(!waiting);
+}
+
+std::function<void(std::exception_ptr)> NewTaskWindow::when_stored(const char* action) {
+    set_waiting(true);
+    return later_on_gui(this, [this, action](std::exception_ptr error) {
+        set_waiting(false);
+        if (!error) {
+            close();
+            return;
+        }
+        if (tile_ && tile_->tasks) tile_->tasks->refresh_tasks();
+        attempt(action, [&] { std::rethrow_exception(error); });
+    });
 }

@@ -72,6 +72,11 @@ private:
     Tasks& tasks();
     void require_still_stored();
     void save(const std::string& name, const std::string& date_text, const Date& date);
+    // The outcome of the write a button queued: closes once it is committed;
+    // a refusal redraws the tile (the store took the change back) and is
+    // shown, the dialog staying open. The buttons wait meanwhile.
+    std::function<void(std::exception_ptr)> when_stored(const char* action);
+    void set_waiting(bool waiting);
 
     QPointer<Tile> tile_;
     NowFn now_;

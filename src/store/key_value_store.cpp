@@ -268,6 +268,7 @@ struct KeyValueStore::Impl {
     void report(const Job& job, std::string& message);
 
     void queue(Job job);
+    bool flush(std::chrono::milliseconds deadline);
     // Queues the job and waits for its result.
     void call(Job job, Ticket& t);
     // The view as the file plus every write still queued; under the mutex.
@@ -821,6 +822,11 @@ void KeyValueStore::hold_rows() {
     impl_->call(Job{Op::load, Op::load}, t);
 }
 
+void KeyValueStore::reload_rows() {
+    Ticket t;
+    impl_->call(Job{Op::load, Op::load}, t);
+}
+
 bool KeyValueStore::holds_rows() const { return impl_->holding.load(std::memory_order_acquire); }
 
 void KeyValueStore::set_failure_handler(FailureHandler handler) {
@@ -857,16 +863,22 @@ void KeyValueStore::backup_to(const std::string& target, Done done) {
     impl_->queue(std::move(job));
 }
 
-bool KeyValueStore::flush(std::chrono::milliseconds deadline) {
+bool KeyValueStore::flush(std::chrono::milliseconds deadline) { return impl_->flush(deadline); }
+
+std::function<bool(std::chrono::milliseconds)> KeyValueStore::flusher() const {
+    return [impl = impl_](std::chrono::milliseconds deadline) { return impl->flush(deadline); };
+}
+
+bool KeyValueStore::Impl::flush(std::chrono::milliseconds deadline) {
     Job job{Op::barrier, Op::barrier};
     job.owned = std::make_shared<Ticket>();
     job.ticket = job.owned.get();
     const std::shared_ptr<Ticket> t = job.owned;
-    impl_->queue(std::move(job));
+    queue(std::move(job));
     const auto until = std::chrono::steady_clock::now() + deadline;
-    std::unique_lock lock(impl_->mutex);
-    ++impl_->callers_sleeping;
-    const bool done = impl_->job_done.wait_until(lock, until, [&] { return t->done.load(std::memory_order_acquire); });
-    --impl_->callers_sleeping;
+    std::unique_lock lock(mutex);
+    ++callers_sleeping;
+    const bool done = job_done.wait_until(lock, until, [&] { return t->done.load(std::memory_order_acquire); });
+    --callers_sleeping;
     return done;
 }

@@ -117,6 +117,9 @@ public:
     // (remove still fails at once for a key that is not held).
     void hold_rows();
     bool holds_rows() const;
+    // Reads the rows held afresh from the file, after the writes queued so
+    // far (another connection has changed it: a restore of defaults). Waits.
+    void reload_rows();
     void set_failure_handler(FailureHandler handler);
 
     // Queues the changes as one transaction and returns at once; on a handle
@@ -135,6 +138,9 @@ public:
     // Waits up to `deadline` until every job queued so far is done. False when
     // the time ran out. Not for the GUI thread.
     bool flush(std::chrono::milliseconds deadline);
+    // flush, as a call that keeps the store's worker state alive by itself
+    // (for a thread that may outlive the handle).
+    std::function<bool(std::chrono::milliseconds)> flusher() const;
 
 private:
     struct Impl;

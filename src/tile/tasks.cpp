@@ -80,8 +80,9 @@ QPainterPath card_path(const CardGeometry& g, double t, double radius) {
 
 }  // namespace
 
-Tasks::Tasks(Tile* owner, NowFn now)
+Tasks::Tasks(Tile* owner, NowFn now, bool count_days)
     : pre_window(owner), mydb_dict(owner->mydb_dict), mysetting_dict(owner->mysetting_dict), now_(std::move(now)) {
+    if (!count_days) return;
     try {
         init_update_time();
     } catch (const CountRewriteError& e) {
@@ -92,21 +93,47 @@ Tasks::Tasks(Tile* owner, NowFn now)
 
 void Tasks::set_editor_opener(EditorOpener opener) { editor_opener() = std::move(opener); }
 
-void Tasks::init_update_time() {
+std::vector<Change> Tasks::day_count_changes(KeyValueStore& tasks, const NowFn& now, const Logger& logger) {
     // The listing is a snapshot: each entry is visited once although every one
-    // is rewritten, and rewriting in visiting order keeps the store order.
-    for (const StoredEntry& entry : mydb_dict->items()) {
-        std::optional<TaskRecord> record = drawable(entry, pre_window->logger);
-        if (!record) continue;
-        record->count = std::to_string(day_count(*parse_date(record->date), now_()));
-        // The first failure ends the pass: a locked file would make each
-        // further write wait out the busy time-out.
+    // may be rewritten, and rewriting in visiting order keeps the store order.
+    std::vector<Change> changes;
+    for (const StoredEntry& entry : tasks.items()) {
+        std::optional<TaskRecord> record = drawable(entry, logger);
+        if (!record) {
+            // Not ours to rewrite; but a record after it that moves to the end
+            // must not pass it.
+            if (!changes.empty()) changes.push_back(Change{Change::set, entry.key, entry.bytes});
+            continue;
+        }
+        const std::string count = std::to_string(day_count(*parse_date(record->date), now()));
+        if (count == record->count && changes.empty()) continue;
+        record->count = count;
+        changes.push_back(Change::put(entry.key, record->to_value()));
+    }
+    return changes;
+}
+
+void Tasks::init_update_time() {
+    std::vector<Change> changes = day_count_changes(*mydb_dict, now_, pre_window->logger);
+    if (changes.empty()) return;
+    if (!mydb_dict->holds_rows()) {
         try {
-            mydb_dict->set(entry.key, record->to_value());
+            mydb_dict->write_now(std::move(changes));
         } catch (const std::exception& e) {
             throw CountRewriteError(e.what());
         }
+        return;
     }
+    // Shown at once; the worker commits it, and a refusal is reported.
+    const Logger logger = pre_window->logger;
+    mydb_dict->write(std::move(changes), [logger](std::exception_ptr error) {
+        if (!error) return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            report_failure_text(logger, "更新日程天数", e.what());
+        }
+    });
 }
 
 namespace {
@@ -290,6 +317,11 @@ void Tasks::refresh_tasks() {
 void Tasks::add_one(const TaskRecord& record) { mydb_dict->set(record.name, record.to_value()); }
 
 void Tasks::del_one(const std::string& name) { mydb_dict->remove(name); }
+
+void Tasks::rename_one(const std::string& old_name, const TaskRecord& record, KeyValueStore::Done done) {
+    if (!mydb_dict->contains(old_name)) throw MissingKeyError(old_name);
+    mydb_dict->write({Change::put(record.name, record.to_value()), Change::erase(old_name)}, std::move(done));
+}
 
 void Tasks::del_all() {
     pre_window->canvas->clear();

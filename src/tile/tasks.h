@@ -10,12 +10,12 @@
 #include <string>
 
 #include "common/log_fwd.h"
+#include "store/key_value_store.h"
 #include "store/task_record.h"
 #include "tile/card_layout.h"
 
 class Tile;
 class TileCanvas;
-class KeyValueStore;
 
 // The day-count pass could list the schedules but not store their new counts
 // (a schedules file that can be read but not written).
@@ -26,17 +26,28 @@ public:
 
 class Tasks {
 public:
-    // Recomputes every stored day count (store order kept). Draws nothing. A
-    // store that cannot be listed fails it; one whose counts cannot be stored
-    // does not: the cards are drawn with the counts stored, the failure is
-    // logged and kept in `rewrite_failure`.
-    Tasks(Tile* owner, NowFn now = local_now);
+    // Recomputes every stored day count (store order kept) unless count_days
+    // is false (the loading thread has done it). Draws nothing. A store that
+    // cannot be listed fails it; one whose counts cannot be stored does not:
+    // the cards are drawn with the counts stored, the failure is logged and
+    // kept in `rewrite_failure`.
+    Tasks(Tile* owner, NowFn now = local_now, bool count_days = true);
+
+    // The day-count pass as changes to write in one transaction: nothing when
+    // no count changed; otherwise every record from the first changed one on,
+    // rewritten in store order, so that the order stays as it was. Needs no
+    // window: the loading thread runs it.
+    static std::vector<Change> day_count_changes(KeyValueStore& tasks, const NowFn& now, const Logger& logger);
 
     void show_all();
     void refresh_tasks();
     void add_one(const TaskRecord& record);
     void del_one(const std::string& name);
     void del_all();
+    // A schedule saved under a new name: the new record stored and the old one
+    // removed in one transaction. `done` hears the outcome (on the store's
+    // worker thread).
+    void rename_one(const std::string& old_name, const TaskRecord& record, KeyValueStore::Done done = {});
 
     // The day-count pass: also run when the local date changes. A failed
     // write ends it with CountRewriteError.

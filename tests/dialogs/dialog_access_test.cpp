@@ -235,8 +235,10 @@ TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
         {
             SqliteHold hold(dir.file(c.held), SqliteHold::exclusive);
             QTest::mouseClick(c.confirm(w), Qt::LeftButton);
+            // Held until the refusal is known (the write waits on the
+            // store's worker, not here).
+            EXPECT_TRUE(wait_until([&] { return w && c.error(w)->isVisible(); })) << "the refusal was never shown";
         }
-        QTest::qWait(0);
         ASSERT_FALSE(w.isNull());
         EXPECT_TRUE(w->isVisible());
         QLabel* error = c.error(w);
@@ -267,7 +269,7 @@ TEST_F(DialogAccess, TheMessagesAreReadableInEveryTheme) {
              {std::tuple<QWidget*, QPushButton*, QLabel*>{ask, ask->ok_button, ask->error_label},
               {editor, editor->ok_button, editor->error_label}}) {
             QTest::mouseClick(button, Qt::LeftButton);
-            ASSERT_TRUE(label->isVisible());
+            ASSERT_TRUE(wait_until([&] { return label->isVisible(); }));
             // As drawn: the strongest pixel of the text against the label's
             // background reaches 4.5:1.
             const QImage shot = label->grab().toImage();
