@@ -15,7 +15,7 @@
 #include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
-#include "tile/tasks.h"
+#include "store/task_store.h"
 
 void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     const Logger& log = shared->logger;
@@ -33,7 +33,7 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         // transaction, and no write at all when no count changed.
         std::string count_failure;
         try {
-            db->write_now(Tasks::day_count_changes(*db, local_now, log));
+            db->write_now(day_count_changes(*db, local_now, log));
         } catch (const StoreError& e) {
             count_failure = e.what();
             report_failure_text(log, "更新日程天数", count_failure);

@@ -14,6 +14,7 @@
 #include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "store/task_store.h"
 #include "tile/card_layout.h"
 #include "tile/tile.h"
 #include "tile/tile_canvas.h"
@@ -28,28 +29,6 @@ Tasks::EditorOpener& editor_opener() {
 Tasks::DeleteAsker& delete_asker() {
     static Tasks::DeleteAsker* asker = new Tasks::DeleteAsker;
     return *asker;
-}
-
-// A stored record this list can count and draw: six texts, a date that parses
-// and a count that is a decimal integer. Anything else (only a file changed by
-// other means holds one) is logged by its key and left alone.
-std::optional<TaskRecord> drawable(const StoredEntry& entry, const Logger& logger) {
-    const char* fault = nullptr;
-    std::optional<TaskRecord> record;
-    try {
-        record = TaskRecord::from_bytes(entry.bytes);
-        if (!record)
-            fault = "not a list of six texts";
-        else if (!parse_date(record->date))
-            fault = "its date does not parse";
-        else if (!parse_count(record->count))
-            fault = "its day count is not an integer";
-    } catch (const DecodeError&) {
-        fault = "its value cannot be decoded";
-    }
-    if (!fault) return record;
-    TLOG_ERROR(logger, "skipping the stored schedule {}: {}", quoted_for_log(entry.key), fault);
-    return std::nullopt;
 }
 
 // Room left between the name or the date and the count.
@@ -92,26 +71,6 @@ Tasks::Tasks(Tile* owner, NowFn now, bool count_days)
 }
 
 void Tasks::set_editor_opener(EditorOpener opener) { editor_opener() = std::move(opener); }
-
-std::vector<Change> Tasks::day_count_changes(KeyValueStore& tasks, const NowFn& now, const Logger& logger) {
-    // The listing is a snapshot: each entry is visited once although every one
-    // may be rewritten, and rewriting in visiting order keeps the store order.
-    std::vector<Change> changes;
-    for (const StoredEntry& entry : tasks.items()) {
-        std::optional<TaskRecord> record = drawable(entry, logger);
-        if (!record) {
-            // Not ours to rewrite; but a record after it that moves to the end
-            // must not pass it.
-            if (!changes.empty()) changes.push_back(Change{Change::set, entry.key, entry.bytes});
-            continue;
-        }
-        const std::string count = std::to_string(day_count(*parse_date(record->date), now()));
-        if (count == record->count && changes.empty()) continue;
-        record->count = count;
-        changes.push_back(Change::put(entry.key, record->to_value()));
-    }
-    return changes;
-}
 
 void Tasks::init_update_time() {
     std::vector<Change> changes = day_count_changes(*mydb_dict, now_, pre_window->logger);
@@ -224,7 +183,7 @@ void Tasks::show_all() {
 
     std::vector<TaskRecord> records;
     for (const StoredEntry& entry : mydb_dict->items())
-        if (auto record = drawable(entry, logger)) records.push_back(std::move(*record));
+        if (auto record = drawable_record(entry, logger)) records.push_back(std::move(*record));
     sort_by_day_count(records);
 
     const QStringList yahei{QStringLiteral("microsoft yahei"), QStringLiteral("WenQuanYi Micro Hei")};
@@ -319,8 +278,7 @@ void Tasks::add_one(const TaskRecord& record) { mydb_dict->set(record.name, reco
 void Tasks::del_one(const std::string& name) { mydb_dict->remove(name); }
 
 void Tasks::rename_one(const std::string& old_name, const TaskRecord& record, KeyValueStore::Done done) {
-    if (!mydb_dict->contains(old_name)) throw MissingKeyError(old_name);
-    mydb_dict->write({Change::put(record.name, record.to_value()), Change::erase(old_name)}, std::move(done));
+    rename_record(*mydb_dict, old_name, record, std::move(done));
 }
 
 void Tasks::del_all() {

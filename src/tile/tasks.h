@@ -33,12 +33,6 @@ public:
     // kept in `rewrite_failure`.
     Tasks(Tile* owner, NowFn now = local_now, bool count_days = true);
 
-    // The day-count pass as changes to write in one transaction: nothing when
-    // no count changed; otherwise every record from the first changed one on,
-    // rewritten in store order, so that the order stays as it was. Needs no
-    // window: the loading thread runs it.
-    static std::vector<Change> day_count_changes(KeyValueStore& tasks, const NowFn& now, const Logger& logger);
-
     void show_all();
     void refresh_tasks();
     void add_one(const TaskRecord& record);
