@@ -17,6 +17,7 @@
 #include "common/program_dir.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
+#include "store/backups.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tasks.h"
@@ -161,6 +162,8 @@ void MainWindow::set_reset() {
         this,
         [flushers, dir = exe_dir_path, log = logger] {
             for (const auto& flush : flushers) flush(KeyValueStore::kBusyTimeout * 2);
+            // Copies of what is about to go; without them nothing is reset.
+            for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) back_up(dir, file, log);
             reset_stores(dir, log);
         },
         [this] {

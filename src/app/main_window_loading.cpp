@@ -3,6 +3,8 @@
 
 #include <exception>
 #include <functional>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include "app/check_button.h"
@@ -13,6 +15,8 @@
 #include "common/gui_call.h"
 #include "common/log_macros.h"
 #include "common/report_failure.h"
+#include "dialogs/dialogs.h"
+#include "store/backups.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_store.h"
@@ -23,12 +27,28 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     shared->queue->post("show_wait_window");
     try {
         first_run_if_needed(dir, log);
+        // A damaged store is not a dead end: the user may put its newest good
+        // copy in its place (the damaged file is kept beside it).
+        for (const Damage& damage : damaged_stores(dir)) {
+            TLOG_ERROR(log, "'{}' fails the quick check: {}", damage.file, damage.problem);
+            if (damage.copy.empty()) continue;  // nothing to offer: loaded as it is
+            auto answer = std::make_shared<std::promise<bool>>();
+            std::future<bool> accepted = answer->get_future();
+            const bool asked = on_window(shared, [&](MainWindow&) {
+                open_ask_restore_window(damage.file, damage.copy_time, [answer](bool yes) { answer->set_value(yes); });
+            });
+            if (!asked) return;
+            if (!accepted.get()) continue;
+            report_failure(log, "恢复数据文件", [&] { restore_copy(dir, damage, log); });
+        }
         auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log, store_busy_timeout);
         auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log, store_busy_timeout);
         // From here on neither store makes the GUI thread wait: what it reads
         // is held in memory, what it writes is committed by the store's worker.
         db->hold_rows();
         settings->hold_rows();
+        // The day's copy of both files, now that they are known to be good.
+        report_failure(log, "备份数据文件", [&] { back_up_daily(dir, log); });
         // The start-up pass, here rather than on the GUI thread: one
         // transaction, and no write at all when no count changed.
         std::string count_failure;

@@ -11,6 +11,7 @@
 #include "common/gui_call.h"
 #include "common/report_failure.h"
 #include "dialogs/dialog_keys.h"
+#include "store/backups.h"
 #include "store/settings.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
@@ -117,6 +118,15 @@ AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
 void AskDelWindow::ok() {
     if (!tile_) throw std::runtime_error("the tile is gone");
     Tasks& tasks = *tile_->tasks;
+    // A copy first, of exactly what is about to go (on the store's worker,
+    // after the writes already queued).
+    tasks.mydb_dict->run_queued([dir = tile_->exe_dir_path, log = tile_->logger] {
+        try {
+            back_up(dir, kTaskStoreFile, log);
+        } catch (const std::exception& e) {
+            report_failure_text(log, "备份日程", e.what());
+        }
+    });
     // One statement: refused, it removes nothing, and the cards come back.
     QPointer<Tile> tile = tile_;
     tasks.mydb_dict->write({Change::wipe()}, when_done({}, [tile] {
@@ -171,6 +181,24 @@ void AskOverwriteWindow::ok() {
     auto overwrite = overwrite_;
     close();
     if (overwrite) overwrite();
+}
+
+AskRestoreWindow::AskRestoreWindow(const QString& question, std::function<void(bool)> answer,
+                                   const WindowOptions& options)
+    : AskWindow(question, options), answer_(std::move(answer)) {
+    show();
+}
+
+AskRestoreWindow::~AskRestoreWindow() {
+    // Closed without "确认": no.
+    if (answer_) answer_(false);
+}
+
+void AskRestoreWindow::ok() {
+    auto answer = std::move(answer_);
+    answer_ = nullptr;
+    close();
+    if (answer) answer(true);
 }
 
 AskDelOneWindow::AskDelOneWindow(Tile* pre_window, const std::string& name, const WindowOptions& options)

@@ -3,10 +3,9 @@
 // deletes every schedule, AskResetWindow restores the default settings and
 // ends the program, AskOverwriteWindow lets the task editor replace another
 // schedule of the same name, AskDelOneWindow deletes one schedule (the Delete
-// key on a card). Cancel, the title-bar close button or Esc changes nothing.
-// They open with the focus on "取消", so that a stray Return or Space throws
-// nothing away. A failed action is told in the dialog itself, which stays
-// open.
+// key on a card), AskRestoreWindow repairs a damaged store from its copy. Cancel, the title-bar close button or Esc
+// changes nothing. They open with the focus on "取消", so that a stray Return or Space throws nothing away. A failed
+// action is told in the dialog itself, which stays open.
 
 #include <QPointer>
 #include <exception>
@@ -97,6 +96,20 @@ public:
 
 private:
     std::function<void()> overwrite_;
+};
+
+// A store file failed its check at start: offers to put its newest good copy
+// in its place. `answer` hears once whether the user accepted ("确认") or not
+// (cancel, Esc, the close button).
+class AskRestoreWindow : public AskWindow {
+    Q_OBJECT
+public:
+    AskRestoreWindow(const QString& question, std::function<void(bool)> answer, const WindowOptions& options);
+    ~AskRestoreWindow() override;
+    void ok() override;
+
+private:
+    std::function<void(bool)> answer_;
 };
 
 class AskDelOneWindow : public AskWindow {

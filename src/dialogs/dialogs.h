@@ -21,6 +21,10 @@ void open_ask_del_window(Tile* tile, const WindowOptions& options);
 void open_ask_reset_window(CustomWindow* controller, std::function<void()> reset, std::function<void()> exit,
                            const WindowOptions& options);
 
+// The offer to repair a damaged store file from its copy of copy_time;
+// answer hears whether the user accepted.
+void open_ask_restore_window(const std::string& file, const std::string& copy_time, std::function<void(bool)> answer);
+
 // The help viewer on a Markdown file.
 void open_help_window(const QString& path, const WindowOptions& options);
 

@@ -119,7 +119,7 @@ const char* op_name(Op op) {
         case Op::load:
             return "hold_rows";
         case Op::backup:
-            return "backup_to";
+            return "run_queued";
         case Op::barrier:
             return "flush";
     }
@@ -149,6 +149,7 @@ struct Job {
     std::vector<Change> changes;  // Op::write
     KeyValueStore::Done done;     // Op::write, Op::backup: told the outcome
     bool coalesce = false;        // a set_coalesced, which a later one may replace
+    std::function<void()> run;    // Op::backup
     // A ticket that outlives a caller who stopped waiting (flush's deadline).
     std::shared_ptr<Ticket> owned;
 };
@@ -274,7 +275,6 @@ struct KeyValueStore::Impl {
     // The view as the file plus every write still queued; under the mutex.
     void rebuild_view();
     void write_changes(const std::vector<Change>& changes);
-    void backup(const std::string& target);
     // A coalesced set at the head of an otherwise empty queue whose key was
     // written less than the interval ago waits until then. Under the mutex.
     std::optional<std::chrono::steady_clock::time_point> deferred_until();
@@ -481,7 +481,7 @@ bool KeyValueStore::Impl::carry_out(Job& job, Ticket* t) {
             break;
         }
         case Op::backup:
-            backup(job.key);
+            if (job.run) job.run();
             break;
         case Op::rollback:
             // A failed COMMIT may already have ended the transaction.
@@ -519,23 +519,6 @@ void KeyValueStore::Impl::write_changes(const std::vector<Change>& changes) {
         if (own && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-}
-
-void KeyValueStore::Impl::backup(const std::string& target) {
-    sqlite3* copy = nullptr;
-    const int rc = sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    struct Closer {
-        sqlite3* c;
-        ~Closer() { sqlite3_close_v2(c); }
-    } closer{copy};
-    if (rc != SQLITE_OK) throw SqliteFailure(copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc));
-    check(copy, sqlite3_exec(copy, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr));
-    sqlite3_backup* b = sqlite3_backup_init(copy, "main", db, "main");
-    if (!b) throw SqliteFailure(sqlite3_errmsg(copy));
-    const int step = sqlite3_backup_step(b, -1);
-    const int finish = sqlite3_backup_finish(b);
-    if (step != SQLITE_DONE) throw SqliteFailure(sqlite3_errstr(step));
-    check(copy, finish);
 }
 
 void KeyValueStore::Impl::rebuild_view() {
@@ -600,7 +583,7 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
             }
         }
         if (job.coalesce) self->last_coalesced[job.changes.front().key] = std::chrono::steady_clock::now();
-        if (job.op == Op::write || job.op == Op::backup) {
+        if (job.op == Op::write) {
             std::exception_ptr failure;
             if (error) failure = std::make_exception_ptr(StoreError(*error));
             KeyValueStore::FailureHandler handler;
@@ -856,10 +839,9 @@ void KeyValueStore::set_coalesced(const std::string& key, const Value& value, Do
     impl_->queue(std::move(job));
 }
 
-void KeyValueStore::backup_to(const std::string& target, Done done) {
+void KeyValueStore::run_queued(std::function<void()> fn) {
     Job job{Op::backup, Op::backup};
-    job.key = target;
-    job.done = done ? std::move(done) : Done([](std::exception_ptr) {});
+    job.run = std::move(fn);
     impl_->queue(std::move(job));
 }
 

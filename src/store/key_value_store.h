@@ -132,9 +132,11 @@ public:
     // last value, and never out of order with other writes. For a slider drag.
     static constexpr std::chrono::milliseconds kCoalesceInterval{100};
     void set_coalesced(const std::string& key, const Value& value, Done done = {});
-    // Copies the file, as committed, to `target` with SQLite's backup API,
-    // after every write queued before it. Queued: returns at once.
-    void backup_to(const std::string& target, Done done = {});
+    // Runs fn on the store's worker after every job queued before it and
+    // before any queued after it, with no transaction open (a copy of the
+    // file made then holds exactly those writes). Queued: returns at once.
+    // What fn throws is logged.
+    void run_queued(std::function<void()> fn);
     // Waits up to `deadline` until every job queued so far is done. False when
     // the time ran out. Not for the GUI thread.
     bool flush(std::chrono::milliseconds deadline);

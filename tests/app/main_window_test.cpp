@@ -43,7 +43,9 @@
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "dialogs/ask_window.h"
 #include "dialogs/new_task_window.h"
+#include "store/backups.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_record.h"
@@ -117,6 +119,54 @@ protected:
     Logger logger;
     std::unique_ptr<MainWindow> window;
 };
+
+// A store damaged on the disk (a bad sector) is not a dead end: the start
+// offers its newest good copy, saying from when, and on "确认" puts it in place,
+// keeping the damaged file beside it.
+TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
+    store_settings({});
+    {
+        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        const TaskRecord exam{"考试", "2030-6-7", "0", kCardColor, "abcde", kTextColor};
+        tasks.set(exam.name, exam.to_value());
+    }
+    back_up_daily(dir.str(), logger, make_local_time(2027, 1, 1, 9, 30));
+    {
+        std::fstream f(task_store_path(dir.str()), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);
+        f.write(std::string(64, '\xA5').data(), 64);
+    }
+    const std::string damaged = read_file(task_store_path(dir.str()));
+    MainWindow& w = build();
+    AskRestoreWindow* offer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* a = qobject_cast<AskRestoreWindow*>(top); a && a->isVisible()) offer = a;
+            return offer != nullptr;
+        },
+        20000))
+        << "no offer";
+    EXPECT_EQ(offer->windowTitle(), QStringLiteral("修复数据文件"));
+    const QString question = offer->label->text();
+    EXPECT_TRUE(question.contains("my_db.sqlite") && question.contains("2027-01-01 09:30")) << question.toStdString();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(offer);
+    EXPECT_EQ(reader->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(reader->text(QAccessible::Description), question);
+    // By keyboard: from "取消", where the focus starts, to "确认".
+    EXPECT_TRUE(offer->cancel_button->hasFocus() || QApplication::focusWidget() == nullptr);
+    offer->ok_button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(offer->ok_button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
+    w.relay_now();
+    ASSERT_NE(w.tile, nullptr);
+    EXPECT_EQ(w.mydb_dict->keys(), std::vector<std::string>{"考试"});
+    bool kept = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        kept = kept ||
+               (e.path().filename().string().rfind("my_db.sqlite.damaged-", 0) == 0 && read_file(e.path()) == damaged);
+    EXPECT_TRUE(kept) << "the damaged file is not kept beside it";
+}
 
 TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
     const TaskRecord exam{"考试", "2030-6-7", "0", kCardColor, "abcde", kTextColor};
