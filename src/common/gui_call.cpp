@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/report_failure.h"
+
 namespace {
 
 // Heap-allocated for the life of the process: a static mutex or condition
@@ -108,7 +110,12 @@ std::function<void(std::exception_ptr)> later_on_gui(QObject* context, std::func
         QMetaObject::invokeMethod(
             app,
             [guard, fn, error] {
-                if (guard) fn(error);
+                // On the event loop: whatever fn throws ends here, reported.
+                try {
+                    if (guard) fn(error);
+                } catch (const std::exception& e) {
+                    report_failure_text(Logger(), "保存数据", e.what());
+                }
             },
             Qt::QueuedConnection);
     };
