@@ -106,7 +106,20 @@ public:
         for (const std::string& path : {tasks, settings})
             TLOG_INFO(logger, "opening Sqlite table 'unnamed' in '{}' (restore defaults)", path);
         const int rc = sqlite3_open_v2(tasks.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK) fail("无法打开日程文件 my_db.sqlite", rc);
+        try {
+            if (rc != SQLITE_OK) fail("无法打开日程文件 my_db.sqlite", rc);
+            attach(settings, busy_timeout);
+        } catch (...) {
+            // No destructor runs for a constructor that throws.
+            sqlite3_close_v2(db_);
+            throw;
+        }
+    }
+    ~ResetConnection() { sqlite3_close_v2(db_); }
+    ResetConnection(const ResetConnection&) = delete;
+    ResetConnection& operator=(const ResetConnection&) = delete;
+
+    void attach(const std::string& settings, std::chrono::milliseconds busy_timeout) {
         sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout.count()));
         run("PRAGMA journal_mode=DELETE", "无法打开日程文件 my_db.sqlite");
         run("PRAGMA synchronous=EXTRA", "无法打开日程文件 my_db.sqlite");
@@ -123,9 +136,6 @@ public:
         run(R"(CREATE TABLE IF NOT EXISTS s."unnamed" (key TEXT PRIMARY KEY, value BLOB))",
             "设置文件 my_setting.sqlite 无法写入");
     }
-    ~ResetConnection() { sqlite3_close_v2(db_); }
-    ResetConnection(const ResetConnection&) = delete;
-    ResetConnection& operator=(const ResetConnection&) = delete;
 
     void run(const char* sql, const char* what) {
         const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
