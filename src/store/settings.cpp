@@ -103,8 +103,11 @@ class ResetConnection {
 public:
     ResetConnection(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
         const std::string tasks = task_store_path(exe_dir), settings = settings_store_path(exe_dir);
-        for (const std::string& path : {tasks, settings})
-            TLOG_INFO(logger, "opening Sqlite table 'unnamed' in '{}' (restore defaults)", path);
+        // The store's own opening line, for each of the two files.
+        for (std::string path : {tasks, settings}) {
+            for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
+            TLOG_INFO(logger, "opening Sqlite table 'unnamed' in '{}'", path);
+        }
         const int rc = sqlite3_open_v2(tasks.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         try {
             if (rc != SQLITE_OK) fail("无法打开日程文件 my_db.sqlite", rc);
