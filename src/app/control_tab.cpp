@@ -53,28 +53,30 @@ QWidget* MainWindow::create_control_tab() {
 
 void MainWindow::control_title() {
     if (!ready()) return;
-    write_setting_item(key::title_scale, std::int64_t{title_scale->get_value()});
+    write_setting_item(key::title_scale, std::int64_t{title_scale->get_value()}, true);
     tile->tasks->refresh_tasks();
 }
 
 void MainWindow::control_time() {
     if (!ready()) return;
-    write_setting_item(key::time_scale, std::int64_t{time_scale->get_value()});
+    write_setting_item(key::time_scale, std::int64_t{time_scale->get_value()}, true);
     tile->tasks->refresh_tasks();
 }
 
 void MainWindow::control_count() {
     if (!ready()) return;
-    write_setting_item(key::count_scale, std::int64_t{count_scale->get_value()});
+    write_setting_item(key::count_scale, std::int64_t{count_scale->get_value()}, true);
     tile->tasks->refresh_tasks();
 }
 
 // The other three elements come from the store, never from the other sliders.
+// A drag's writes are merged: the store is written about ten times a second,
+// always with the last position, while the tile follows every move.
 void MainWindow::change_geometry(int index, ScaleFrame* scale) {
     if (!ready()) return;
     Quad geometry = read_quad(*mysetting_dict, key::task_geometry, logger);
     geometry[static_cast<size_t>(index)] = scale->get_value();
-    write_setting_item(key::task_geometry, geometry);
+    write_setting_item(key::task_geometry, geometry, true);
     tile->tasks->refresh_tasks();
 }
 

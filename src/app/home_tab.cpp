@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/autostart.h"
 #include "app/main_window.h"
 #include "app/tab_layout.h"
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
+#include "store/backups.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tasks.h"
@@ -155,8 +157,25 @@ void MainWindow::set_reset() {
     options.title = QStringLiteral("恢复默认");
     options.pre_window = this;
     options.height = 150;
+    // The reset runs on a thread of the dialog's: after the writes already
+    // queued for the two stores, so that none of them lands after it.
+    std::vector<std::function<bool(std::chrono::milliseconds)>> flushers;
+    for (const auto* store : {mydb_dict.get(), mysetting_dict.get()})
+        if (store) flushers.push_back(store->flusher());
     open_ask_reset_window(
-        this, [this] { reset(); }, [this] { exit(); }, options);
+        this,
+        [flushers, dir = exe_dir_path, log = logger] {
+            for (const auto& flush : flushers) flush(KeyValueStore::kBusyTimeout * 2);
+            // Copies of what is about to go; without them nothing is reset.
+            for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) back_up(dir, file, log);
+            reset_stores(dir, log);
+        },
+        [this] {
+            // The stored auto_run is 0 again; the entry must not outlive it.
+            report_failure(logger, "恢复默认", [&] { set_autostart(false, autostart_exe()); });
+            exit();
+        },
+        options);
 }
 
 void MainWindow::change_mode() {

@@ -143,6 +143,8 @@ int entry(int argc, char** argv, const std::string& platform) {
             second_start_channel(), [window] { window->show_(); }, channel_error);
         if (!listener) TLOG_INFO(logger, "a second start cannot reach this one: {}", channel_error);
         QApplication::exec();
+        // A slider's last position may still be on its way to the disk.
+        window->flush_stores();
     }
 
     // Worker threads may still wait on the GUI thread or on a store: wake them,

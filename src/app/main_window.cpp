@@ -22,7 +22,9 @@
 #include "app/check_button.h"
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
+#include "app/scale_frame.h"
 #include "app/wait_window.h"
+#include "common/gui_call.h"
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/relay.h"
@@ -46,6 +48,8 @@ WindowOptions main_window_options(WindowOptions options) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds MainWindow::store_busy_timeout = KeyValueStore::kBusyTimeout;
 
 MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, std::string exe_dir_path_,
                        const WindowOptions& options, bool start_tray)
@@ -141,6 +145,12 @@ void MainWindow::exit_at_once() {
     std::_Exit(1);
 }
 
+void MainWindow::flush_stores() {
+    // A locked file holds each write up to the busy time-out.
+    for (const auto* store : {mydb_dict.get(), mysetting_dict.get()})
+        if (store) store->flusher()(KeyValueStore::kBusyTimeout * 2);
+}
+
 void MainWindow::exit_now() {
     exiting_ = true;
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -168,7 +178,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::reset() {
+    // On the calling thread, waiting for the disk (tests; the dialog runs the
+    // same on a thread of its own).
+    flush_stores();
     reset_stores(exe_dir_path, logger);
+    for (KeyValueStore* store : {mydb_dict.get(), mysetting_dict.get()})
+        if (store) store->reload_rows();
     // The rules go with the schedules; one left behind is dropped at the next
     // start, which finds no schedule of its name.
     if (repeat_rules) report_failure(logger, "恢复默认", [&] { repeat_rules->clear(); });
@@ -220,10 +235,11 @@ void MainWindow::judge_reopen_to_backend() {
 void MainWindow::show_tile() {
     if (tile || !mydb_dict || !mysetting_dict) return;
     try {
+        // The day counts were brought up to date by the loading thread.
         tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger,
                         tile_window_options(tile_geometry, tile_top->value(), tile_auto_margin->value(),
                                             parse_margin_length(tile_auto_margin_length->text()).value_or(0)),
-                        local_now, repeat_rules.get());
+                        local_now, false, repeat_rules.get());
     } catch (const std::exception& e) {
         // The schedules could not be listed: as a failed load, never a silent
         // missing tile.
@@ -233,12 +249,15 @@ void MainWindow::show_tile() {
     }
     connect_tile();
     tile->show();
+    if (!count_failure_.empty()) tile->tasks->rewrite_failure = count_failure_;
     if (!tile->tasks->rewrite_failure.empty()) {
+        // SQLite's words are in the log; the box says why in the program's.
+        const QString reason = failure_reason_text(StoreError(tile->tasks->rewrite_failure), mydb_dict->path());
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessly"),
                                     QStringLiteral("无法把今天的天数写入 my_db.sqlite，磁贴上的天数是上次保存的。\n"
-                                                   "请检查该文件是否可以写入。"),
+                                                   "原因：%1\n请检查该文件是否可以写入。")
+                                        .arg(reason),
                                     QMessageBox::Ok, this);
-        box->setDetailedText(QString::fromStdString(tile->tasks->rewrite_failure));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         box->show();
@@ -275,19 +294,85 @@ void MainWindow::enable_loaded_controls() {
     });
 }
 
-void MainWindow::write_setting_item(const char* key, const Item& item) { write_setting(*mysetting_dict, key, item); }
+void MainWindow::write_setting_item(const char* key, const Item& item, bool coalesce) {
+    if (!control_action_) {
+        // Not the user's change of a control (a theme applied at start): a
+        // refusal goes to the store's failure handler.
+        write_setting(*mysetting_dict, key, item);
+        return;
+    }
+    const char* action = control_action_;
+    const std::string name = key;
+    KeyValueStore::Done done = later_on_gui(this, [this, action, name](std::exception_ptr error) {
+        if (!error) return;
+        // The same path as a failure found at once: logged, the controls put
+        // back (to what the store holds now), the one notice.
+        run_control(
+            action, [&] { std::rethrow_exception(error); }, [this, name] { show_stored(name); });
+    });
+    if (coalesce)
+        mysetting_dict->set_coalesced(key, Value{item}, std::move(done));
+    else
+        mysetting_dict->write({Change::put(key, Value{item})}, std::move(done));
+}
+
+void MainWindow::show_stored(const std::string& name) {
+    if (!mysetting_dict) return;
+    KeyValueStore& s = *mysetting_dict;
+    const auto as_int = [&] { return static_cast<int>(read_int(s, name, logger)); };
+    const std::pair<const char*, ScaleFrame*> scales[] = {
+        {key::title_scale, title_scale}, {key::time_scale, time_scale}, {key::count_scale, count_scale}};
+    for (const auto& [k, scale] : scales)
+        if (name == k) scale->set_value(as_int());
+    if (name == key::task_geometry) {
+        const Quad g = read_quad(s, name, logger);
+        ScaleFrame* parts[] = {task_width_scale, task_height_scale, task_margin_x_scale, task_margin_y_scale};
+        for (std::size_t i = 0; i < 4; ++i) parts[i]->set_value(static_cast<int>(g[i]));
+    }
+    const std::pair<const char*, CheckButton*> checks[] = {{key::tile_top, tile_top},
+                                                           {key::task_radius, task_radius},
+                                                           {key::reopen_to_backend, reopen_to_backend},
+                                                           {key::auto_run, auto_run},
+                                                           {key::tile_auto_margin, tile_auto_margin},
+                                                           {key::tile_transparent, tile_transparent}};
+    for (const auto& [k, check] : checks)
+        if (name == k) check->set_value(as_int());
+    if (name == key::tile_auto_margin_length) tile_auto_margin_length->set_value(read_int(s, name, logger));
+    const std::pair<const char*, TextVariable*> texts[] = {
+        {key::mode, &mode}, {key::tile_theme_name, &tile_theme_name}, {key::theme_name, &theme_name}};
+    for (const auto& [k, text] : texts)
+        if (name == k) text->set(QString::fromStdString(read_text(s, name, logger)));
+    if (name == key::theme_name) theme_use(theme_name.value);
+    if (name == key::auto_run) set_autostart(auto_run->value() != 0, autostart_exe());
+    if (!tile) return;
+    // The tile follows what is shown again.
+    if (name == key::tile_top) tile->set_top(tile_top->value());
+    if (name == key::tile_transparent) tile->modify_transparent(tile_transparent->value());
+    if (name == key::tile_auto_margin) tile->modify_auto_margin(tile_auto_margin->value());
+    if (name == key::tile_auto_margin_length) tile->modify_offset(static_cast<int>(read_int(s, name, logger)));
+    if (name == key::tile_theme_name) tile->set_theme(tile_theme_name.value.toStdString());
+    if (name == key::task_radius)
+        tile->set_task_radius(task_radius->value());
+    else
+        tile->tasks->refresh_tasks();
+}
 
 void MainWindow::run_control(const char* action, const std::function<void()>& handler,
                              const std::function<void()>& undo) {
+    const char* outer = control_action_;
+    control_action_ = action;
     try {
         handler();
+        control_action_ = outer;
     } catch (const StoreError& e) {
+        control_action_ = outer;
         report_failure_text(logger, action, e.what());
         if (undo) undo();
         show_notice(QStringLiteral("“%1”的更改没有保存，设置保持原样。\n原因：%2")
                         .arg(QString::fromUtf8(action),
                              failure_reason_text(e, mysetting_dict ? mysetting_dict->path() : std::string())));
     } catch (const std::exception& e) {
+        control_action_ = outer;
         report_failure_text(logger, action, e.what());
     }
 }

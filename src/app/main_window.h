@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,9 @@ public:
     // The work of exit on the GUI thread, without the record: closes every
     // window and ends the event loop.
     void exit_now();
+    // Waits, up to a deadline, until the writes queued for the two stores are
+    // committed: after the event loop, before the process ends.
+    void flush_stores();
     // Shows the hidden main window again. Callable from any thread.
     void show_();
     // Hides the main window; the tile and the tray go on.
@@ -124,6 +128,10 @@ public:
     // The one notice of failed control writes: shown on the first failure and
     // updated by the next ones while it is open (null when none is open).
     QPointer<QMessageBox> notice;
+
+    // How long the long-lived stores wait for a file another program holds
+    // before a write fails (tests shorten it).
+    static std::chrono::milliseconds store_busy_timeout;
 
     // Runs the relay now (tests; the timer does it otherwise).
     void relay_now();
@@ -189,7 +197,14 @@ private:
     void connect_tile();
     void judge_reopen_to_backend();
     std::string autostart_exe() const;
-    void write_setting_item(const char* key, const Item& item);
+    // Queues the write and goes on. Within a control's handler, a refusal
+    // (known later) puts the controls of that key back to what the store
+    // holds and shows the notice; elsewhere it is reported. A coalesced write
+    // (a slider drag) is merged with the next ones of its key.
+    void write_setting_item(const char* key, const Item& item, bool coalesce = false);
+    // Shows in the controls, and on the tile, what the settings store holds
+    // for key.
+    void show_stored(const std::string& key);
     void change_geometry(int index, ScaleFrame* scale);
     bool ready() const;
     // Runs a control's handler. A store write that fails is reported, `undo`
@@ -208,6 +223,8 @@ private:
     void fit_screen();
 
     std::shared_ptr<Shared> shared_;
+    const char* control_action_ = nullptr;  // the control whose handler runs
+    std::string count_failure_;             // the loading thread's day-count pass
     Relay* relay_ = nullptr;
     QLabel* forum_address_ = nullptr;
     bool exiting_ = false;

@@ -3,6 +3,8 @@
 
 #include <exception>
 #include <functional>
+#include <future>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,10 +14,15 @@
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
+#include "common/gui_call.h"
 #include "common/log_macros.h"
+#include "common/report_failure.h"
+#include "dialogs/dialogs.h"
 #include "dialogs/failure_text.h"
+#include "store/backups.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "store/task_store.h"
 #include "tile/repeat_rules.h"
 
 void MainWindow::initialization(std::shared_ptr<Shared> shared) {
@@ -24,15 +31,35 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     shared->queue->post("show_wait_window");
     try {
         first_run_if_needed(dir, log);
-        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log);
-        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log);
-        TLOG_INFO(log, "{}", settings_record(*settings));
+        // A damaged store is not a dead end: the user may put its newest good
+        // copy in its place (the damaged file is kept beside it).
+        for (const Damage& damage : damaged_stores(dir)) {
+            TLOG_ERROR(log, "'{}' fails the quick check: {}", damage.file, damage.problem);
+            if (damage.copy.empty()) continue;  // nothing to offer: loaded as it is
+            auto answer = std::make_shared<std::promise<bool>>();
+            std::future<bool> accepted = answer->get_future();
+            const bool asked = on_window(shared, [&](MainWindow&) {
+                open_ask_restore_window(damage.file, damage.copy_time, [answer](bool yes) { answer->set_value(yes); });
+            });
+            if (!asked) return;
+            if (!accepted.get()) continue;
+            report_failure(log, "恢复数据文件", [&] { restore_copy(dir, damage, log); });
+        }
+        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log, store_busy_timeout);
+        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log, store_busy_timeout);
+        // From here on neither store makes the GUI thread wait: what it reads
+        // is held in memory, what it writes is committed by the store's worker.
+        db->hold_rows();
+        settings->hold_rows();
+        // The day's copy of both files, now that they are known to be good.
+        report_failure(log, "备份数据文件", [&] { back_up_daily(dir, log); });
         // The repeat rules: a store that cannot be read costs the repeats,
         // never the schedules (their dates are the last occurrences shown).
         std::unique_ptr<KeyValueStore> repeat_store;
         std::unique_ptr<RepeatRules> rules;
         try {
-            repeat_store = std::make_unique<KeyValueStore>(repeat_store_path(dir), log);
+            repeat_store = std::make_unique<KeyValueStore>(repeat_store_path(dir), log, store_busy_timeout);
+            repeat_store->hold_rows();
             rules = std::make_unique<RepeatRules>(repeat_store.get(), log);
             std::set<std::string> names;
             for (std::string& name : db->keys()) names.insert(std::move(name));
@@ -42,6 +69,20 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             rules = std::make_unique<RepeatRules>(nullptr, log);
             repeat_store.reset();
         }
+
+        // The start-up pass, here rather than on the GUI thread: one
+        // transaction, and no write at all when no count changed.
+        std::string count_failure;
+        try {
+            // Yearly schedules move on to their next occurrence in the same pass.
+            db->write_now(day_count_changes(*db, local_now, log, [&rules](TaskRecord& record, LocalTime now) {
+                return rules->advance(record, now);
+            }));
+        } catch (const StoreError& e) {
+            count_failure = e.what();
+            report_failure_text(log, "更新日程天数", count_failure);
+        }
+        TLOG_INFO(log, "{}", settings_record(*settings));
 
         KeyValueStore& stored = *settings;
         const Quad tile_geometry = read_quad(stored, key::tile_geometry, log);
@@ -82,6 +123,20 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             // The handlers act once the stores are in place, after the fills,
             // so that nothing a user does meanwhile is overwritten by them.
             [&](MainWindow& w) {
+                // Refused writes that no control waits for are reported.
+                for (KeyValueStore* store : {db.get(), settings.get(), repeat_store.get()}) {
+                    if (!store) continue;
+                    auto report = later_on_gui(&w, [log](std::exception_ptr error) {
+                        try {
+                            std::rethrow_exception(error);
+                        } catch (const std::exception& e) {
+                            report_failure_text(log, "保存数据", e.what());
+                        }
+                    });
+                    store->set_failure_handler(
+                        [report](const std::string&, std::exception_ptr error) { report(error); });
+                }
+                w.count_failure_ = count_failure;
                 w.mydb_dict = std::move(db);
                 w.mysetting_dict = std::move(settings);
                 w.myrepeat_dict = std::move(repeat_store);

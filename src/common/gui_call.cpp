@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+
+#include "common/report_failure.h"
 
 namespace {
 
@@ -97,4 +100,23 @@ void gui_call_reset() {
     Shared& s = shared();
     std::lock_guard lock(s.mutex);
     s.closing = false;
+}
+
+std::function<void(std::exception_ptr)> later_on_gui(QObject* context, std::function<void(std::exception_ptr)> fn) {
+    QPointer<QObject> guard(context);
+    return [guard, fn = std::move(fn)](std::exception_ptr error) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, fn, error] {
+                // On the event loop: whatever fn throws ends here, reported.
+                try {
+                    if (guard) fn(error);
+                } catch (const std::exception& e) {
+                    report_failure_text(Logger(), "保存数据", e.what());
+                }
+            },
+            Qt::QueuedConnection);
+    };
 }

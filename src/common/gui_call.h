@@ -4,7 +4,10 @@
 // on the way out: once gui_call_shutdown() has run (the event loop is over),
 // waiting callers are woken and new calls are refused.
 
+#include <exception>
 #include <functional>
+
+class QObject;
 
 // Returns true when fn has run; false when the program is closing and fn did
 // not run. An exception thrown by fn is rethrown in the calling thread.
@@ -18,3 +21,8 @@ int gui_call_waiting();
 
 // Undoes gui_call_shutdown(): for tests that run several event loops.
 void gui_call_reset();
+
+// Wraps fn so that, called on any thread (a store's worker telling a write's
+// outcome), it runs later on the GUI thread, if `context` still exists then.
+// The caller never waits. Make it on the GUI thread.
+std::function<void(std::exception_ptr)> later_on_gui(QObject* context, std::function<void(std::exception_ptr)> fn);

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <thread>
 
+#include "common/gui_call.h"
 #include "common/report_failure.h"
 #include "dialogs/dialog_keys.h"
 #include "dialogs/failure_text.h"
+#include "store/backups.h"
 #include "store/settings.h"
 #include "tile/card_layout.h"
 #include "tile/tasks.h"
@@ -91,6 +94,26 @@ QString AskWindow::failure_text(const std::exception& e) const {
 
 void AskWindow::show_error(const QString& text) { show_dialog_message(this, error_label, text); }
 
+std::function<void(std::exception_ptr)> AskWindow::when_done(std::function<void()> after,
+                                                             std::function<void()> refused) {
+    ok_button->setEnabled(false);
+    return later_on_gui(this, [this, after = std::move(after), refused = std::move(refused)](std::exception_ptr error) {
+        ok_button->setEnabled(true);
+        if (!error) {
+            close();
+            if (after) after();
+            return;
+        }
+        if (refused) refused();
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            report_failure_text(Logger(), "确认", e.what());
+            show_error(failure_text(e));
+        }
+    });
+}
+
 AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
     : AskWindow(QStringLiteral("是否要删除全部?"), options), tile_(pre_window) {
     show();
@@ -99,12 +122,23 @@ AskDelWindow::AskDelWindow(Tile* pre_window, const WindowOptions& options)
 void AskDelWindow::ok() {
     if (!tile_) throw std::runtime_error("the tile is gone");
     Tasks& tasks = *tile_->tasks;
-    // The store first, in one statement: refused, it removed nothing, and the
-    // cards stay as they are. Only then is the tile redrawn (empty).
-    tasks.mydb_dict->clear();
-    tasks.forget_rules_of(std::nullopt);
+    // A copy first, of exactly what is about to go (on the store's worker,
+    // after the writes already queued).
+    tasks.mydb_dict->run_queued([dir = tile_->exe_dir_path, log = tile_->logger] {
+        try {
+            back_up(dir, kTaskStoreFile, log);
+        } catch (const std::exception& e) {
+            report_failure_text(log, "备份日程", e.what());
+        }
+    });
+    // One statement: refused, it removes nothing, and the cards come back.
+    QPointer<Tile> tile = tile_;
+    // The rules go once the schedules have gone.
+    tasks.mydb_dict->write({Change::wipe()}, tasks.after_commit([tile] { tile->tasks->forget_rules_of(std::nullopt); },
+                                                                when_done({}, [tile] {
+                                                                    if (tile) tile->tasks->refresh_tasks();
+                                                                })));
     tasks.refresh_tasks();
-    close();
 }
 
 QString AskDelWindow::failure_text(const std::exception& e) const {
@@ -127,12 +161,20 @@ QString AskResetWindow::failure_text(const std::exception& e) const {
 }
 
 void AskResetWindow::ok() {
-    if (reset_) reset_();
     // exit destroys every window, perhaps this one too: keep nothing of this
     // object past the call.
-    auto exit = exit_;
-    close();
-    if (exit) exit();
+    auto done = when_done([exit = exit_] {
+        if (exit) exit();
+    });
+    std::thread([reset = reset_, done] {
+        std::exception_ptr error;
+        try {
+            if (reset) reset();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(error);
+    }).detach();
 }
 
 AskOverwriteWindow::AskOverwriteWindow(std::function<void()> overwrite, const WindowOptions& options)
@@ -159,6 +201,24 @@ QString asked_name(const std::string& name) {
 
 }  // namespace
 
+AskRestoreWindow::AskRestoreWindow(const QString& question, std::function<void(bool)> answer,
+                                   const WindowOptions& options)
+    : AskWindow(question, options), answer_(std::move(answer)) {
+    show();
+}
+
+AskRestoreWindow::~AskRestoreWindow() {
+    // Closed without "确认": no.
+    if (answer_) answer_(false);
+}
+
+void AskRestoreWindow::ok() {
+    auto answer = std::move(answer_);
+    answer_ = nullptr;
+    close();
+    if (answer) answer(true);
+}
+
 AskDelOneWindow::AskDelOneWindow(Tile* pre_window, const std::string& name, const WindowOptions& options)
     : AskWindow(QStringLiteral("是否要删除日程“%1”?").arg(asked_name(name)), options), tile_(pre_window), name_(name) {
     this->pre_window = pre_window;
@@ -169,7 +229,12 @@ AskDelOneWindow::AskDelOneWindow(Tile* pre_window, const std::string& name, cons
 void AskDelOneWindow::ok() {
     if (!tile_) throw std::runtime_error("the tile is gone");
     Tasks& tasks = *tile_->tasks;
-    tasks.del_one(name_);
+    if (!tasks.mydb_dict->contains(name_)) throw MissingKeyError(name_);
+    QPointer<Tile> tile = tile_;
+    tasks.mydb_dict->write(
+        {Change::erase(name_)},
+        tasks.after_commit([tile, name = name_] { tile->tasks->forget_rules_of(name); }, when_done({}, [tile] {
+                               if (tile) tile->tasks->refresh_tasks();
+                           })));
     tasks.refresh_tasks();
-    close();
 }

@@ -3,10 +3,9 @@
 // deletes every schedule, AskResetWindow restores the default settings and
 // ends the program, AskOverwriteWindow lets the task editor replace another
 // schedule of the same name, AskDelOneWindow deletes one schedule (the Delete
-// key on a card). Cancel, the title-bar close button or Esc changes nothing.
-// They open with the focus on "取消", so that a stray Return or Space throws
-// nothing away. A failed action is told in the dialog itself, which stays
-// open.
+// key on a card), AskRestoreWindow repairs a damaged store from its copy. Cancel, the title-bar close button or Esc
+// changes nothing. They open with the focus on "取消", so that a stray Return or Space throws nothing away. A failed
+// action is told in the dialog itself, which stays open.
 
 #include <QPointer>
 #include <exception>
@@ -46,6 +45,12 @@ public:
 protected:
     // The text shown for a failure of ok.
     virtual QString failure_text(const std::exception& e) const;
+    // For an action whose outcome comes later (a store write, committed by the
+    // store's worker): "确认" is disabled meanwhile and the GUI goes on. Once
+    // it is done the dialog closes and `after` runs; a refusal is shown in the
+    // dialog, which stays, and `refused` runs.
+    std::function<void(std::exception_ptr)> when_done(std::function<void()> after = {},
+                                                      std::function<void()> refused = {});
 };
 
 class AskDelWindow : public AskWindow {
@@ -67,6 +72,8 @@ class AskResetWindow : public AskWindow {
     Q_OBJECT
 public:
     // reset and exit are the controller's.
+    // reset runs on a thread of its own (it writes both files), so the
+    // dialog and the other windows go on meanwhile.
     AskResetWindow(CustomWindow* pre_window, std::function<void()> reset, std::function<void()> exit,
                    const WindowOptions& options);
     // reset, close, exit. A failing reset leaves the program running.
@@ -89,6 +96,20 @@ public:
 
 private:
     std::function<void()> overwrite_;
+};
+
+// A store file failed its check at start: offers to put its newest good copy
+// in its place. `answer` hears once whether the user accepted ("确认") or not
+// (cancel, Esc, the close button).
+class AskRestoreWindow : public AskWindow {
+    Q_OBJECT
+public:
+    AskRestoreWindow(const QString& question, std::function<void(bool)> answer, const WindowOptions& options);
+    ~AskRestoreWindow() override;
+    void ok() override;
+
+private:
+    std::function<void(bool)> answer_;
 };
 
 class AskDelOneWindow : public AskWindow {

@@ -85,3 +85,13 @@ void install_task_editor_opener() {
         back_to_tile(new AskDelOneWindow(owner, record.name, options), owner);
     });
 }
+
+void open_ask_restore_window(const std::string& file, const std::string& copy_time, std::function<void(bool)> answer) {
+    WindowOptions options;
+    options.title = QStringLiteral("修复数据文件");
+    options.width = 360;
+    options.height = 190;
+    new AskRestoreWindow(QStringLiteral("数据文件 %1 已损坏。是否用 %2 的备份恢复它?（损坏的文件会改名保留在原处）")
+                             .arg(QString::fromStdString(file), QString::fromStdString(copy_time)),
+                         std::move(answer), options);
+}

@@ -23,6 +23,9 @@ void open_ask_reset_window(CustomWindow* controller, std::function<void()> reset
 
 // "全部日程" on the tile's schedules; brought to the front when it is open.
 void open_all_tasks_window(Tile* tile);
+// The offer to repair a damaged store file from its copy of copy_time;
+// answer hears whether the user accepted.
+void open_ask_restore_window(const std::string& file, const std::string& copy_time, std::function<void(bool)> answer);
 
 // The help viewer on a Markdown file.
 void open_help_window(const QString& path, const WindowOptions& options);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "common/gui_call.h"
 #include "common/report_failure.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
@@ -296,23 +297,58 @@ void NewTaskWindow::save(const std::string& name, const std::string& date_text, 
     const LocalTime now = now_();
     TaskRecord record = make_record(name, date_text, date, now);
     const RepeatRule rule{kind, date};
-    RepeatRules* rules = tile_->repeats;
     // A yearly schedule is stored on its next occurrence, as a plain date any
     // reader of the file understands; the rule keeps the day it came from.
     move_to_next_occurrence(record, rule, now);
-    // The new record is stored before the old one goes, so a failing store call
-    // never loses the schedule.
-    list.add_one(record);
-    if (modify_flag && name != value->name) list.del_one(value->name);
-    if (rules) rules->set(name, rule);
+    const std::string old_name = modify_flag && name != value->name ? value->name : std::string();
+    // The rule follows once the record is committed, and the cards are drawn
+    // again with it.
+    QPointer<Tile> tile = tile_;
+    auto done = list.after_commit(
+        [tile, name, rule, old_name] {
+            if (RepeatRules* rules = tile->repeats) {
+                report_failure(tile->logger, "保存重复规则", [&] {
+                    if (!old_name.empty()) rules->erase(old_name);
+                    rules->set(name, rule);
+                });
+            }
+            tile->tasks->refresh_tasks();
+        },
+        when_stored("确认"));
+    // A new name: the new record and the old one's removal in one
+    // transaction, so that nothing (a failure, a kill, a power cut) leaves
+    // both or neither.
+    if (!old_name.empty())
+        list.rename_one(value->name, record, std::move(done));
+    else
+        list.mydb_dict->write({Change::put(record.name, record.to_value())}, std::move(done));
     list.refresh_tasks();
-    close();
 }
 
 void NewTaskWindow::del_task() {
     require_still_stored();
     Tasks& list = tasks();
-    list.del_one(value->name);
+    QPointer<Tile> tile = tile_;
+    list.mydb_dict->write(
+        {Change::erase(value->name)},
+        list.after_commit([tile, name = value->name] { tile->tasks->forget_rules_of(name); }, when_stored("删除")));
     list.refresh_tasks();
-    close();
+}
+
+void NewTaskWindow::set_waiting(bool waiting) {
+    for (QPushButton* b : {ok_button, del_button, save_new_button})
+        if (b) b->setEnabled(!waiting);
+}
+
+std::function<void(std::exception_ptr)> NewTaskWindow::when_stored(const char* action) {
+    set_waiting(true);
+    return later_on_gui(this, [this, action](std::exception_ptr error) {
+        set_waiting(false);
+        if (!error) {
+            close();
+            return;
+        }
+        if (tile_ && tile_->tasks) tile_->tasks->refresh_tasks();
+        attempt(action, [&] { std::rethrow_exception(error); });
+    });
 }

@@ -82,6 +82,11 @@ private:
     void save(const std::string& name, const std::string& date_text, const Date& date, RepeatKind kind);
     // The lunar label follows the date field and the repeat chosen.
     void show_lunar_date();
+    // The outcome of the write a button queued: closes once it is committed;
+    // a refusal redraws the tile (the store took the change back) and is
+    // shown, the dialog staying open. The buttons wait meanwhile.
+    std::function<void(std::exception_ptr)> when_stored(const char* action);
+    void set_waiting(bool waiting);
 
     QPointer<Tile> tile_;
     NowFn now_;

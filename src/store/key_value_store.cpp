@@ -6,10 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "common/log_macros.h"
@@ -61,7 +63,26 @@ std::string store_failure_reason(const std::exception& e) {
 
 namespace {
 
-enum class Op { open, get, set, contains, remove, keys, values, items, clear, count, begin, commit, rollback, close };
+enum class Op {
+    open,
+    get,
+    set,
+    contains,
+    remove,
+    keys,
+    values,
+    items,
+    clear,
+    count,
+    begin,
+    commit,
+    rollback,
+    close,
+    write,
+    load,
+    backup,
+    barrier
+};
 
 const char* op_name(Op op) {
     switch (op) {
@@ -93,6 +114,14 @@ const char* op_name(Op op) {
             return "rollback";
         case Op::close:
             return "close";
+        case Op::write:
+            return "write";
+        case Op::load:
+            return "hold_rows";
+        case Op::backup:
+            return "run_queued";
+        case Op::barrier:
+            return "flush";
     }
     return "?";
 }
@@ -116,7 +145,54 @@ struct Job {
     std::string key;
     std::string bytes;
     std::thread::id queued_by;
-    Ticket* ticket = nullptr;  // null: nobody waits for this job
+    Ticket* ticket = nullptr;     // null: nobody waits for this job
+    std::vector<Change> changes;  // Op::write
+    KeyValueStore::Done done;     // Op::write, Op::backup: told the outcome
+    bool coalesce = false;        // a set_coalesced, which a later one may replace
+    std::function<void()> run;    // Op::backup
+    // A ticket that outlives a caller who stopped waiting (flush's deadline).
+    std::shared_ptr<Ticket> owned;
+};
+
+// The rows as a held handle shows them, in store order.
+class Rows {
+public:
+    void apply(const Change& c) {
+        switch (c.kind) {
+            case Change::set:
+                erase(c.key);
+                at_[c.key] = next_;
+                ordered_.emplace(next_++, std::make_pair(c.key, c.bytes));
+                break;
+            case Change::remove:
+                erase(c.key);
+                break;
+            case Change::clear:
+                ordered_.clear();
+                at_.clear();
+                break;
+        }
+    }
+    const std::string* find(const std::string& key) const {
+        const auto it = at_.find(key);
+        return it == at_.end() ? nullptr : &ordered_.at(it->second).second;
+    }
+    std::size_t size() const { return at_.size(); }
+    template <class F>
+    void each(F f) const {
+        for (const auto& [order, row] : ordered_) f(row.first, row.second);
+    }
+
+private:
+    void erase(const std::string& key) {
+        if (const auto it = at_.find(key); it != at_.end()) {
+            ordered_.erase(it->second);
+            at_.erase(it);
+        }
+    }
+    std::uint64_t next_ = 0;
+    std::map<std::uint64_t, std::pair<std::string, std::string>> ordered_;
+    std::unordered_map<std::string, std::uint64_t> at_;
 };
 
 std::string doubled_backslashes(const std::string& path) {
@@ -159,6 +235,14 @@ struct KeyValueStore::Impl {
 
     std::mutex mutex;
     std::deque<Job> jobs;
+    // Held rows: `view` is what readers see (the file as committed plus every
+    // write still queued), under the mutex; `committed` is what the file holds,
+    // the worker's alone.
+    std::atomic<bool> holding{false};
+    Rows view;
+    Rows committed;
+    KeyValueStore::FailureHandler failure_handler;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> last_coalesced;  // worker only
     std::atomic<std::size_t> queued{0};  // jobs.size(), for spinning without the lock
     std::condition_variable has_jobs;
     bool worker_sleeps = false;
@@ -185,8 +269,15 @@ struct KeyValueStore::Impl {
     void report(const Job& job, std::string& message);
 
     void queue(Job job);
+    bool flush(std::chrono::milliseconds deadline);
     // Queues the job and waits for its result.
     void call(Job job, Ticket& t);
+    // The view as the file plus every write still queued; under the mutex.
+    void rebuild_view();
+    void write_changes(const std::vector<Change>& changes);
+    // A coalesced set at the head of an otherwise empty queue whose key was
+    // written less than the interval ago waits until then. Under the mutex.
+    std::optional<std::chrono::steady_clock::time_point> deferred_until();
 };
 
 namespace {
@@ -259,7 +350,10 @@ void KeyValueStore::Impl::open_connection() {
         // SQLite opens any file lazily; these first statements are where a file
         // that is not a database is found out.
         check(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
-        check(db, sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr));
+        // EXTRA: a commit has reached the disk when it returns, and so has the
+        // journal's deletion, so a power cut neither damages the file nor
+        // undoes a write that was reported done.
+        check(db, sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr));
         check(db, sqlite3_exec(db, R"(CREATE TABLE IF NOT EXISTS "unnamed" (key TEXT PRIMARY KEY, value BLOB))",
                                nullptr, nullptr, nullptr));
         auto prepare = [this](const char* sql, sqlite3_stmt** out) {
@@ -373,6 +467,22 @@ bool KeyValueStore::Impl::carry_out(Job& job, Ticket* t) {
         case Op::commit:
             check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
             break;
+        case Op::write:
+            write_changes(job.changes);
+            break;
+        case Op::load: {
+            Rows rows;
+            StatementRun run(db, statements.rows);
+            while (run.step()) rows.apply(Change{Change::set, run.column(0), run.column(1)});
+            committed = std::move(rows);
+            std::lock_guard lock(mutex);
+            rebuild_view();
+            holding.store(true, std::memory_order_release);
+            break;
+        }
+        case Op::backup:
+            if (job.run) job.run();
+            break;
         case Op::rollback:
             // A failed COMMIT may already have ended the transaction.
             if (!sqlite3_get_autocommit(db)) check(db, sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr));
@@ -383,16 +493,69 @@ bool KeyValueStore::Impl::carry_out(Job& job, Ticket* t) {
     return true;
 }
 
+void KeyValueStore::Impl::write_changes(const std::vector<Change>& changes) {
+    // Several changes are one transaction; inside one the caller opened
+    // (begin_immediate) they join it.
+    const bool own = changes.size() > 1 && sqlite3_get_autocommit(db);
+    if (own) check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    try {
+        for (const Change& c : changes) {
+            if (c.kind == Change::set) {
+                StatementRun run(db, statements.set);
+                run.bind_text(1, c.key);
+                run.bind_blob(2, c.bytes);
+                run.step();
+            } else if (c.kind == Change::remove) {
+                StatementRun run(db, statements.remove);
+                run.bind_text(1, c.key);
+                run.step();
+            } else {
+                StatementRun run(db, statements.clear);
+                run.step();
+            }
+        }
+        if (own) check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    } catch (...) {
+        if (own && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void KeyValueStore::Impl::rebuild_view() {
+    view = committed;
+    for (const Job& j : jobs)
+        if (j.op == Op::write)
+            for (const Change& c : j.changes) view.apply(c);
+}
+
+std::optional<std::chrono::steady_clock::time_point> KeyValueStore::Impl::deferred_until() {
+    if (jobs.size() != 1 || !jobs.front().coalesce) return std::nullopt;
+    const auto it = last_coalesced.find(jobs.front().changes.front().key);
+    if (it == last_coalesced.end()) return std::nullopt;
+    const auto until = it->second + KeyValueStore::kCoalesceInterval;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    return until;
+}
+
 void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
     for (;;) {
         Job job;
         poll_until([&] { return self->queued.load(std::memory_order_acquire) > 0; });
         {
             std::unique_lock lock(self->mutex);
-            if (self->jobs.empty()) {
-                self->worker_sleeps = true;
-                self->has_jobs.wait(lock, [&] { return !self->jobs.empty(); });
-                self->worker_sleeps = false;
+            for (;;) {
+                if (self->jobs.empty()) {
+                    self->worker_sleeps = true;
+                    self->has_jobs.wait(lock, [&] { return !self->jobs.empty(); });
+                    self->worker_sleeps = false;
+                } else if (const auto until = self->deferred_until()) {
+                    // Woken early by any new job: one behind it ends the wait.
+                    self->worker_sleeps = true;
+                    self->has_jobs.wait_until(lock, *until);
+                    self->worker_sleeps = false;
+                } else {
+                    break;
+                }
             }
             job = std::move(self->jobs.front());
             self->jobs.pop_front();
@@ -409,6 +572,35 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
             if (job.op == Op::open) keep_going = false;  // no connection to serve
         }
         if (error) self->report(job, *error);
+        if (job.op == Op::write && self->holding.load(std::memory_order_acquire)) {
+            if (!error) {
+                for (const Change& c : job.changes) self->committed.apply(c);
+            } else {
+                // Taken back: what readers see is the file plus the writes
+                // still to come.
+                std::lock_guard lock(self->mutex);
+                self->rebuild_view();
+            }
+        }
+        if (job.coalesce) self->last_coalesced[job.changes.front().key] = std::chrono::steady_clock::now();
+        if (job.op == Op::write) {
+            std::exception_ptr failure;
+            if (error) failure = std::make_exception_ptr(StoreError(*error));
+            KeyValueStore::FailureHandler handler;
+            if (error && !job.done) {
+                std::lock_guard lock(self->mutex);
+                handler = self->failure_handler;
+            }
+            // Whatever these do, the worker goes on.
+            try {
+                if (job.done)
+                    job.done(failure);
+                else if (handler)
+                    handler(std::string("KeyValueStore::") + op_name(job.caller) + " on '" + self->path + "'", failure);
+            } catch (const std::exception& e) {
+                TLOG_ERROR(self->logger, "a store write's outcome handler failed: {}", e.what());
+            }
+        }
         bool wake = false;
         {
             std::lock_guard lock(self->mutex);
@@ -429,6 +621,15 @@ void KeyValueStore::Impl::queue(Job job) {
     bool wake = false;
     {
         std::lock_guard lock(mutex);
+        if (job.op == Op::write && holding.load(std::memory_order_relaxed))
+            for (const Change& c : job.changes) view.apply(c);
+        if (job.coalesce && !jobs.empty() && jobs.back().coalesce &&
+            jobs.back().changes.front().key == job.changes.front().key) {
+            // Not started yet: the later value takes its place.
+            jobs.back().changes = std::move(job.changes);
+            jobs.back().done = std::move(job.done);
+            return;
+        }
         jobs.push_back(std::move(job));
         queued.store(jobs.size(), std::memory_order_release);
         wake = worker_sleeps;
@@ -448,6 +649,17 @@ void KeyValueStore::Impl::call(Job job, Ticket& t) {
     if (t.error) throw StoreError(*t.error);
 }
 
+namespace {
+
+Job write_job(Op caller, const std::string& key, std::vector<Change> changes, KeyValueStore::Done done = {}) {
+    Job job{Op::write, caller, key};
+    job.changes = std::move(changes);
+    job.done = std::move(done);
+    return job;
+}
+
+}  // namespace
+
 KeyValueStore::KeyValueStore(const std::string& path, Logger logger, std::chrono::milliseconds busy_timeout)
     : impl_(std::make_shared<Impl>()) {
     impl_->path = path;
@@ -466,6 +678,16 @@ KeyValueStore::~KeyValueStore() { impl_->queue(Job{Op::close, Op::close}); }
 const std::string& KeyValueStore::path() const { return impl_->path; }
 
 Value KeyValueStore::get(const std::string& key) {
+    if (holds_rows()) {
+        std::string bytes;
+        {
+            std::lock_guard lock(impl_->mutex);
+            const std::string* held = impl_->view.find(key);
+            if (!held) throw MissingKeyError(key);
+            bytes = *held;
+        }
+        return decode_value(bytes);
+    }
     Ticket t;
     impl_->call(Job{Op::get, Op::get, key}, t);
     if (!t.found) throw MissingKeyError(key);
@@ -473,11 +695,16 @@ Value KeyValueStore::get(const std::string& key) {
 }
 
 void KeyValueStore::set(const std::string& key, const Value& value) {
+    if (holds_rows()) return impl_->queue(write_job(Op::set, key, {Change::put(key, value)}));
     Ticket t;
     impl_->call(Job{Op::set, Op::set, key, encode_value(value)}, t);
 }
 
 void KeyValueStore::remove(const std::string& key) {
+    if (holds_rows()) {
+        if (!contains(key)) throw MissingKeyError(key);
+        return impl_->queue(write_job(Op::remove, key, {Change::erase(key)}));
+    }
     // Two jobs: the test and the delete. Another thread may remove the key in
     // between; the delete then removes nothing.
     Ticket present;
@@ -488,12 +715,35 @@ void KeyValueStore::remove(const std::string& key) {
 }
 
 bool KeyValueStore::contains(const std::string& key) {
+    if (holds_rows()) {
+        std::lock_guard lock(impl_->mutex);
+        return impl_->view.find(key) != nullptr;
+    }
     Ticket t;
     impl_->call(Job{Op::contains, Op::contains, key}, t);
     return t.found;
 }
 
+namespace {
+
+std::vector<StoredEntry> held_rows(std::mutex& mutex, const Rows& rows, bool keys, bool values) {
+    std::vector<StoredEntry> out;
+    std::lock_guard lock(mutex);
+    out.reserve(rows.size());
+    rows.each([&](const std::string& k, const std::string& v) {
+        out.push_back(StoredEntry{keys ? k : std::string(), values ? v : std::string()});
+    });
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> KeyValueStore::keys() {
+    if (holds_rows()) {
+        std::vector<std::string> out;
+        for (auto& r : held_rows(impl_->mutex, impl_->view, true, false)) out.push_back(std::move(r.key));
+        return out;
+    }
     Ticket t;
     impl_->call(Job{Op::keys, Op::keys}, t);
     std::vector<std::string> out;
@@ -503,12 +753,14 @@ std::vector<std::string> KeyValueStore::keys() {
 }
 
 std::vector<StoredEntry> KeyValueStore::values() {
+    if (holds_rows()) return held_rows(impl_->mutex, impl_->view, false, true);
     Ticket t;
     impl_->call(Job{Op::values, Op::values}, t);
     return std::move(t.rows);
 }
 
 std::vector<StoredEntry> KeyValueStore::items() {
+    if (holds_rows()) return held_rows(impl_->mutex, impl_->view, true, true);
     Ticket t;
     impl_->call(Job{Op::items, Op::items}, t);
     return std::move(t.rows);
@@ -517,11 +769,16 @@ std::vector<StoredEntry> KeyValueStore::items() {
 void KeyValueStore::clear() {
     // The queue is first-in first-out, so every earlier job is done before the
     // delete runs.
+    if (holds_rows()) return impl_->queue(write_job(Op::clear, {}, {Change::wipe()}));
     Ticket t;
     impl_->call(Job{Op::clear, Op::clear}, t);
 }
 
 std::int64_t KeyValueStore::count() {
+    if (holds_rows()) {
+        std::lock_guard lock(impl_->mutex);
+        return static_cast<std::int64_t>(impl_->view.size());
+    }
     Ticket t;
     impl_->call(Job{Op::count, Op::count}, t);
     return t.number;
@@ -540,4 +797,70 @@ void KeyValueStore::commit() {
 void KeyValueStore::rollback() {
     Ticket t;
     impl_->call(Job{Op::rollback, Op::rollback}, t);
+}
+
+void KeyValueStore::hold_rows() {
+    if (holds_rows()) return;
+    Ticket t;
+    impl_->call(Job{Op::load, Op::load}, t);
+}
+
+void KeyValueStore::reload_rows() {
+    Ticket t;
+    impl_->call(Job{Op::load, Op::load}, t);
+}
+
+bool KeyValueStore::holds_rows() const { return impl_->holding.load(std::memory_order_acquire); }
+
+void KeyValueStore::set_failure_handler(FailureHandler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->failure_handler = std::move(handler);
+}
+
+void KeyValueStore::write(std::vector<Change> changes, Done done) {
+    if (changes.empty()) {
+        if (done) done(nullptr);
+        return;
+    }
+    impl_->queue(write_job(Op::write, {}, std::move(changes), std::move(done)));
+}
+
+void KeyValueStore::write_now(std::vector<Change> changes) {
+    if (changes.empty()) return;
+    // The caller hears of a failure from the exception alone.
+    Job job = write_job(Op::write, {}, std::move(changes), [](std::exception_ptr) {});
+    Ticket t;
+    impl_->call(std::move(job), t);
+}
+
+void KeyValueStore::set_coalesced(const std::string& key, const Value& value, Done done) {
+    Job job = write_job(Op::set, key, {Change::put(key, value)}, std::move(done));
+    job.coalesce = true;
+    impl_->queue(std::move(job));
+}
+
+void KeyValueStore::run_queued(std::function<void()> fn) {
+    Job job{Op::backup, Op::backup};
+    job.run = std::move(fn);
+    impl_->queue(std::move(job));
+}
+
+bool KeyValueStore::flush(std::chrono::milliseconds deadline) { return impl_->flush(deadline); }
+
+std::function<bool(std::chrono::milliseconds)> KeyValueStore::flusher() const {
+    return [impl = impl_](std::chrono::milliseconds deadline) { return impl->flush(deadline); };
+}
+
+bool KeyValueStore::Impl::flush(std::chrono::milliseconds deadline) {
+    Job job{Op::barrier, Op::barrier};
+    job.owned = std::make_shared<Ticket>();
+    job.ticket = job.owned.get();
+    const std::shared_ptr<Ticket> t = job.owned;
+    queue(std::move(job));
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    std::unique_lock lock(mutex);
+    ++callers_sleeping;
+    const bool done = job_done.wait_until(lock, until, [&] { return t->done.load(std::memory_order_acquire); });
+    --callers_sleeping;
+    return done;
 }

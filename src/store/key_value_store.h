@@ -3,10 +3,19 @@
 // text keys and encoded values, in store order (ascending rowid; a rewritten key
 // moves to the end). A worker thread owns the only connection; every call may
 // come from any thread and blocks until its own jobs are done. Writes return
-// only once committed.
+// only once committed, and a committed write survives a power cut
+// (synchronous=EXTRA with the rollback journal).
+//
+// A handle that holds its rows (hold_rows: the program's long-lived ones) never
+// makes a caller wait for the disk: reads are answered from the rows it holds,
+// writes change them at once and are committed by the worker afterwards, in
+// order. A write the file refuses is taken back from the rows held, and its
+// failure goes to the write's `Done` or to the handle's failure handler.
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,8 +59,26 @@ struct StoredEntry {
     Value value() const { return decode_value(bytes); }
 };
 
+// One change of a write: all the changes of one write are committed in one
+// transaction, or none of them.
+struct Change {
+    enum Kind { set, remove, clear } kind = set;
+    std::string key;
+    std::string bytes;  // the encoded value of a set
+    static Change put(const std::string& key, const Value& value) { return {set, key, encode_value(value)}; }
+    static Change erase(const std::string& key) { return {remove, key, {}}; }
+    static Change wipe() { return {clear, {}, {}}; }
+};
+
 class KeyValueStore {
 public:
+    // A write's outcome, called on the store's worker thread: null once the
+    // write is committed, else what SQLite said.
+    using Done = std::function<void(std::exception_ptr)>;
+    // Failures of writes that were given no Done of their own: the operation
+    // (for the log) and the error. Called on the worker thread.
+    using FailureHandler = std::function<void(const std::string& where, std::exception_ptr error)>;
+
     // Opens (creating if absent) the file; logs
     // "opening Sqlite table 'unnamed' in '<path with backslashes doubled>'".
     // Throws StoreError when the file cannot be opened as a database. A
@@ -84,6 +111,38 @@ public:
     void begin_immediate();
     void commit();
     void rollback();
+
+    // Reads every row into the handle (waiting for the worker once); from then
+    // on reads come from the rows held and set, remove and clear return at once
+    // (remove still fails at once for a key that is not held).
+    void hold_rows();
+    bool holds_rows() const;
+    // Reads the rows held afresh from the file, after the writes queued so
+    // far (another connection has changed it: a restore of defaults). Waits.
+    void reload_rows();
+    void set_failure_handler(FailureHandler handler);
+
+    // Queues the changes as one transaction and returns at once; on a handle
+    // that holds its rows they are visible to reads at once.
+    void write(std::vector<Change> changes, Done done = {});
+    // The same, waiting until they are committed; throws StoreError.
+    void write_now(std::vector<Change> changes);
+    // A set that may be merged with the next ones of the same key: the worker
+    // writes one key this way at most once per coalesce_interval, always the
+    // last value, and never out of order with other writes. For a slider drag.
+    static constexpr std::chrono::milliseconds kCoalesceInterval{100};
+    void set_coalesced(const std::string& key, const Value& value, Done done = {});
+    // Runs fn on the store's worker after every job queued before it and
+    // before any queued after it, with no transaction open (a copy of the
+    // file made then holds exactly those writes). Queued: returns at once.
+    // What fn throws is logged.
+    void run_queued(std::function<void()> fn);
+    // Waits up to `deadline` until every job queued so far is done. False when
+    // the time ran out. Not for the GUI thread.
+    bool flush(std::chrono::milliseconds deadline);
+    // flush, as a call that keeps the store's worker state alive by itself
+    // (for a thread that may outlive the handle).
+    std::function<bool(std::chrono::milliseconds)> flusher() const;
 
 private:
     struct Impl;

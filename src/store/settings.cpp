@@ -1,5 +1,7 @@
 #include "store/settings.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -94,71 +96,109 @@ bool first_run_if_needed(const std::string& exe_dir, const Logger& logger) {
 
 namespace {
 
-// Ends an open transaction after a failure; a failing rollback is logged and
-// changes nothing of what the user is told (SQLite drops an uncommitted
-// transaction when the handle closes anyway).
-void roll_back(KeyValueStore& store, const Logger& logger) {
-    try {
-        store.rollback();
-    } catch (const std::exception& e) {
-        TLOG_ERROR(logger, "reset: rollback of '{}' failed: {}", store.path(), e.what());
+// One raw connection on the schedules file with the settings file attached:
+// in rollback-journal mode SQLite commits the two together (through a
+// super-journal), so a reset is whole in both files or in neither.
+class ResetConnection {
+public:
+    ResetConnection(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
+        const std::string tasks = task_store_path(exe_dir), settings = settings_store_path(exe_dir);
+        // The store's own opening line, for each of the two files.
+        for (std::string path : {tasks, settings}) {
+            for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
+            TLOG_INFO(logger, "opening Sqlite table 'unnamed' in '{}'", path);
+        }
+        const int rc = sqlite3_open_v2(tasks.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        try {
+            if (rc != SQLITE_OK) fail("无法打开日程文件 my_db.sqlite", rc);
+            attach(settings, busy_timeout);
+        } catch (...) {
+            // No destructor runs for a constructor that throws.
+            sqlite3_close_v2(db_);
+            throw;
+        }
     }
-}
+    ~ResetConnection() { sqlite3_close_v2(db_); }
+    ResetConnection(const ResetConnection&) = delete;
+    ResetConnection& operator=(const ResetConnection&) = delete;
+
+    void attach(const std::string& settings, std::chrono::milliseconds busy_timeout) {
+        sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout.count()));
+        run("PRAGMA journal_mode=DELETE", "无法打开日程文件 my_db.sqlite");
+        run("PRAGMA synchronous=EXTRA", "无法打开日程文件 my_db.sqlite");
+        sqlite3_stmt* attach = nullptr;
+        sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS s", -1, &attach, nullptr);
+        sqlite3_bind_text(attach, 1, settings.c_str(), -1, SQLITE_TRANSIENT);
+        const int attached = sqlite3_step(attach);
+        sqlite3_finalize(attach);
+        if (attached != SQLITE_DONE) fail("无法打开设置文件 my_setting.sqlite", attached);
+        run("PRAGMA s.journal_mode=DELETE", "无法打开设置文件 my_setting.sqlite");
+        run("PRAGMA s.synchronous=EXTRA", "无法打开设置文件 my_setting.sqlite");
+        run(R"(CREATE TABLE IF NOT EXISTS main."unnamed" (key TEXT PRIMARY KEY, value BLOB))",
+            "日程文件 my_db.sqlite 无法写入");
+        run(R"(CREATE TABLE IF NOT EXISTS s."unnamed" (key TEXT PRIMARY KEY, value BLOB))",
+            "设置文件 my_setting.sqlite 无法写入");
+    }
+
+    void run(const char* sql, const char* what) {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(what, rc);
+    }
+    void put_setting(const std::string& key, const std::string& bytes) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, R"(REPLACE INTO s."unnamed" (key, value) VALUES (?1, ?2))", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) fail("写入失败", rc);
+    }
+    // Which file stands in the way, when the failure does not say: the one
+    // that another connection holds.
+    const char* blocked_file(const std::string& exe_dir) const {
+        for (const auto& [path, name] : {std::pair{task_store_path(exe_dir), "日程文件 my_db.sqlite"},
+                                         std::pair{settings_store_path(exe_dir), "设置文件 my_setting.sqlite"}}) {
+            sqlite3* probe = nullptr;
+            bool free = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                        sqlite3_exec(probe, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close_v2(probe);
+            if (!free) return name;
+        }
+        return "日程文件 my_db.sqlite 和设置文件 my_setting.sqlite";
+    }
+    sqlite3* db() const { return db_; }
+
+private:
+    [[noreturn]] void fail(const char* what, int rc) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        throw ResetError(std::string("未做任何更改：") + what + "（" + store_failure_reason(StoreError(message)) +
+                         "）");
+    }
+    sqlite3* db_ = nullptr;
+};
 
 }  // namespace
 
 void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
-    const auto nothing_changed = [](const char* what, const std::exception& e) {
-        return ResetError(std::string("未做任何更改：") + what + "（" + store_failure_reason(e) + "）");
-    };
-    std::optional<KeyValueStore> tasks, settings;
+    ResetConnection c(exe_dir, logger, busy_timeout);
     try {
-        tasks.emplace(task_store_path(exe_dir), logger, busy_timeout);
-    } catch (const std::exception& e) {
-        throw nothing_changed("无法打开日程文件 my_db.sqlite", e);
-    }
-    try {
-        settings.emplace(settings_store_path(exe_dir), logger, busy_timeout);
-    } catch (const std::exception& e) {
-        throw nothing_changed("无法打开设置文件 my_setting.sqlite", e);
-    }
-    // Both write locks first: a store that cannot be written is found out
-    // before either changes.
-    try {
-        tasks->begin_immediate();
-    } catch (const std::exception& e) {
-        throw nothing_changed("日程文件 my_db.sqlite 无法写入", e);
-    }
-    try {
-        settings->begin_immediate();
-    } catch (const std::exception& e) {
-        roll_back(*tasks, logger);
-        throw nothing_changed("设置文件 my_setting.sqlite 无法写入", e);
-    }
-    try {
-        tasks->clear();
-        settings->clear();
-        write_defaults(*settings);
-    } catch (const std::exception& e) {
-        roll_back(*settings, logger);
-        roll_back(*tasks, logger);
-        throw nothing_changed("写入失败", e);
-    }
-    // The settings go first: should the second commit fail, the schedules are
-    // still there, which is the harmless half.
-    try {
-        settings->commit();
-    } catch (const std::exception& e) {
-        roll_back(*settings, logger);
-        roll_back(*tasks, logger);
-        throw nothing_changed("设置文件 my_setting.sqlite 无法写入", e);
-    }
-    try {
-        tasks->commit();
-    } catch (const std::exception& e) {
-        roll_back(*tasks, logger);
-        throw ResetError(std::string("设置已恢复默认，但日程未删除：日程文件 my_db.sqlite 无法写入（") +
-                         store_failure_reason(e) + "）。软件没有关闭。");
+        // Both write locks first: a file that cannot be written is found out
+        // before anything changes.
+        c.run("BEGIN IMMEDIATE", "无法写入");
+        c.run(R"(DELETE FROM main."unnamed")", "日程文件 my_db.sqlite 无法写入");
+        c.run(R"(DELETE FROM s."unnamed")", "设置文件 my_setting.sqlite 无法写入");
+        for (const auto& [k, item] : default_settings()) c.put_setting(k, encode_value(Value{item}));
+        c.run("COMMIT", "无法写入");
+    } catch (const ResetError& e) {
+        if (!sqlite3_get_autocommit(c.db())) sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        std::string message = e.what();
+        // "无法写入" alone does not say which file: find out.
+        const std::string bare = "未做任何更改：无法写入";
+        if (message.rfind(bare, 0) == 0)
+            message =
+                std::string("未做任何更改：") + c.blocked_file(exe_dir) + " 无法写入" + message.substr(bare.size());
+        TLOG_ERROR(logger, "restore defaults failed: {}", message);
+        throw ResetError(message);
     }
 }
 

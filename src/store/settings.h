@@ -69,10 +69,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Restore defaults: empties both stores (short-lived handles) and writes the
-// defaults. Both write locks are taken before anything changes and both stores
-// change in one transaction each, so a store that cannot be written leaves
-// both as they were. Throws ResetError.
+// Restore defaults: empties both stores and writes the defaults, in one
+// transaction over both files (one connection, the settings file attached), so
+// that a failure, a kill or a power cut leaves both as they were or both
+// reset. Throws ResetError, which names the file that could not be written.
 void reset_stores(const std::string& exe_dir, const Logger& logger,
                   std::chrono::milliseconds busy_timeout = KeyValueStore::kBusyTimeout);
 

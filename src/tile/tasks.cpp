@@ -10,10 +10,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/gui_call.h"
 #include "common/log_macros.h"
 #include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "store/task_store.h"
 #include "tile/card_layout.h"
 #include "tile/repeat_rules.h"
 #include "tile/tile.h"
@@ -29,28 +31,6 @@ Tasks::EditorOpener& editor_opener() {
 Tasks::DeleteAsker& delete_asker() {
     static Tasks::DeleteAsker* asker = new Tasks::DeleteAsker;
     return *asker;
-}
-
-// A stored record this list can count and draw: six texts, a date that parses
-// and a count that is a decimal integer. Anything else (only a file changed by
-// other means holds one) is logged by its key and left alone.
-std::optional<TaskRecord> drawable(const StoredEntry& entry, const Logger& logger) {
-    const char* fault = nullptr;
-    std::optional<TaskRecord> record;
-    try {
-        record = TaskRecord::from_bytes(entry.bytes);
-        if (!record)
-            fault = "not a list of six texts";
-        else if (!parse_date(record->date))
-            fault = "its date does not parse";
-        else if (!parse_count(record->count))
-            fault = "its day count is not an integer";
-    } catch (const DecodeError&) {
-        fault = "its value cannot be decoded";
-    }
-    if (!fault) return record;
-    TLOG_ERROR(logger, "skipping the stored schedule {}: {}", quoted_for_log(entry.key), fault);
-    return std::nullopt;
 }
 
 // Room left between the name or the date and the count.
@@ -81,8 +61,9 @@ QPainterPath card_path(const CardGeometry& g, double t, double radius) {
 
 }  // namespace
 
-Tasks::Tasks(Tile* owner, NowFn now)
+Tasks::Tasks(Tile* owner, NowFn now, bool count_days)
     : pre_window(owner), mydb_dict(owner->mydb_dict), mysetting_dict(owner->mysetting_dict), now_(std::move(now)) {
+    if (!count_days) return;
     try {
         init_update_time();
     } catch (const CountRewriteError& e) {
@@ -94,24 +75,26 @@ Tasks::Tasks(Tile* owner, NowFn now)
 void Tasks::set_editor_opener(EditorOpener opener) { editor_opener() = std::move(opener); }
 
 void Tasks::init_update_time() {
-    // The listing is a snapshot: each entry is visited once although every one
-    // is rewritten, and rewriting in visiting order keeps the store order.
-    for (const StoredEntry& entry : mydb_dict->items()) {
-        std::optional<TaskRecord> record = drawable(entry, pre_window->logger);
-        if (!record) continue;
-        // A yearly schedule moves on to its next occurrence (the day after it
-        // came); any other keeps its date and gets today's count.
-        const LocalTime now = now_();
-        if (!pre_window->repeats || !pre_window->repeats->advance(*record, now))
-            record->count = std::to_string(day_count(*parse_date(record->date), now));
-        // The first failure ends the pass: a locked file would make each
-        // further write wait out the busy time-out.
+    std::vector<Change> changes = day_count_changes(*mydb_dict, now_, pre_window->logger, advance_by_rules());
+    if (changes.empty()) return;
+    if (!mydb_dict->holds_rows()) {
         try {
-            mydb_dict->set(entry.key, record->to_value());
+            mydb_dict->write_now(std::move(changes));
         } catch (const std::exception& e) {
             throw CountRewriteError(e.what());
         }
+        return;
     }
+    // Shown at once; the worker commits it, and a refusal is reported.
+    const Logger logger = pre_window->logger;
+    mydb_dict->write(std::move(changes), [logger](std::exception_ptr error) {
+        if (!error) return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            report_failure_text(logger, "更新日程天数", e.what());
+        }
+    });
 }
 
 namespace {
@@ -164,10 +147,16 @@ CardFonts fitted_fonts(const CardGeometry& g, CardFonts f, const QStringList& co
 
 }  // namespace
 
+AdvanceFn Tasks::advance_by_rules() const {
+    RepeatRules* rules = pre_window->repeats;
+    if (!rules) return {};
+    return [rules](TaskRecord& record, LocalTime now) { return rules->advance(record, now); };
+}
+
 std::vector<TaskRecord> Tasks::ordered_records() const {
     std::vector<TaskRecord> records;
     for (const StoredEntry& entry : mydb_dict->items())
-        if (auto record = drawable(entry, pre_window->logger)) records.push_back(std::move(*record));
+        if (auto record = drawable_record(entry, pre_window->logger)) records.push_back(std::move(*record));
     sort_by_day_count(records);
     return records;
 }
@@ -312,10 +301,24 @@ void Tasks::del_one(const std::string& name) {
     forget_rules_of(name);
 }
 
+void Tasks::rename_one(const std::string& old_name, const TaskRecord& record, KeyValueStore::Done done) {
+    rename_record(*mydb_dict, old_name, record, std::move(done));
+}
+
 void Tasks::del_all() {
     pre_window->canvas->clear();
     mydb_dict->clear();
     forget_rules_of({});
+}
+
+KeyValueStore::Done Tasks::after_commit(std::function<void()> action, KeyValueStore::Done then) {
+    auto committed = later_on_gui(pre_window, [action = std::move(action)](std::exception_ptr error) {
+        if (!error) action();
+    });
+    return [committed, then = std::move(then)](std::exception_ptr error) {
+        committed(error);
+        if (then) then(error);
+    };
 }
 
 void Tasks::forget_rules_of(const std::optional<std::string>& name) {

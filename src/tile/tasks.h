@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "common/log_fwd.h"
+#include "store/key_value_store.h"
 #include "store/task_record.h"
+#include "store/task_store.h"
 #include "tile/card_layout.h"
 
 class Tile;
 class TileCanvas;
-class KeyValueStore;
 
 // The day-count pass could list the schedules but not store their new counts
 // (a schedules file that can be read but not written).
@@ -27,11 +28,12 @@ public:
 
 class Tasks {
 public:
-    // Recomputes every stored day count (store order kept). Draws nothing. A
-    // store that cannot be listed fails it; one whose counts cannot be stored
-    // does not: the cards are drawn with the counts stored, the failure is
-    // logged and kept in `rewrite_failure`.
-    Tasks(Tile* owner, NowFn now = local_now);
+    // Recomputes every stored day count (store order kept) unless count_days
+    // is false (the loading thread has done it). Draws nothing. A store that
+    // cannot be listed fails it; one whose counts cannot be stored does not:
+    // the cards are drawn with the counts stored, the failure is logged and
+    // kept in `rewrite_failure`.
+    Tasks(Tile* owner, NowFn now = local_now, bool count_days = true);
 
     // Draws the cards, then tells the tile (tasks_redrawn): whoever lists the
     // schedules follows the same redraws.
@@ -43,6 +45,14 @@ public:
     void del_all();
     // Drops the repeat rule of a schedule that is gone (nullopt: every rule).
     void forget_rules_of(const std::optional<std::string>& name);
+    // A write's outcome that first runs `action` on the GUI thread once the
+    // write is committed (while the tile lives), then hands the outcome on to
+    // `then`. For what follows a schedule's change: its repeat rule.
+    KeyValueStore::Done after_commit(std::function<void()> action, KeyValueStore::Done then);
+    // A schedule saved under a new name: the new record stored and the old one
+    // removed in one transaction. `done` hears the outcome (on the store's
+    // worker thread).
+    void rename_one(const std::string& old_name, const TaskRecord& record, KeyValueStore::Done done = {});
 
     // The day-count pass: also run when the local date changes. A failed
     // write ends it with CountRewriteError.
@@ -51,6 +61,9 @@ public:
     // Every stored schedule the tile can draw, in the order it draws them:
     // nearest first, equal counts in store order.
     std::vector<TaskRecord> ordered_records() const;
+    // The day-count pass's step for yearly schedules: by the tile's repeat
+    // rules (none without them).
+    AdvanceFn advance_by_rules() const;
 
     // Opens the task editor on a record (set by the dialogs at start-up; until
     // then a double-click on a card only finds the record).

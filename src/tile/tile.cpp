@@ -69,7 +69,7 @@ WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger)
 }
 
 Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
-           Logger logger_, const WindowOptions& options, NowFn now, RepeatRules* repeats_)
+           Logger logger_, const WindowOptions& options, NowFn now, bool count_days, RepeatRules* repeats_)
     : CustomWindow(options),
       logger(std::move(logger_)),
       bg(std::move(bg_)),
@@ -128,7 +128,7 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
     set_background(QString::fromStdString(bg));
     set_task_radius(radius, false);
     set_top(tile_top);
-    tasks = std::make_unique<Tasks>(this, now_);
+    tasks = std::make_unique<Tasks>(this, now_, count_days);
 
     queue = std::make_shared<RelayQueue>();
     relay_ = new Relay(this, queue, kFirstRelayMs, [this](const std::string& message) { relay(message); });

@@ -43,7 +43,8 @@ class Tile : public CustomWindow {
     Q_OBJECT
 public:
     Tile(std::string bg, std::string exe_dir_path, KeyValueStore* mydb_dict, KeyValueStore* mysetting_dict,
-         Logger logger, const WindowOptions& options, NowFn now = local_now, RepeatRules* repeats = nullptr);
+         Logger logger, const WindowOptions& options, NowFn now = local_now, bool count_days = true,
+         RepeatRules* repeats = nullptr);
     ~Tile() override;
 
     void set_theme(const std::string& name, bool remove_ = true);

@@ -143,14 +143,24 @@ void CustomWindow::drag_release(QPoint global, KeyValueStore* settings) {
     measure_work_area(global);
     const Point place = release_position({abs_x, abs_y}, {global.x() - root_x, global.y() - root_y}, width_, height_,
                                          {work_left, work_top, work_width, work_height}, offset, auto_margin);
-    // The place is stored before the window moves; a failed save is reported
-    // and the move goes on.
+    // The place is queued for the store before the window moves; the outcome
+    // is told once the store's worker knows it, and the move goes on.
+    const auto told = [](std::exception_ptr error) {
+        if (!error) {
+            std::cout << "写入数据库成功" << std::endl;
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::cout << "写入数据库失败" << '\n' << e.what() << std::endl;
+        }
+    };
     try {
         if (!settings) throw std::runtime_error("no settings store was handed to the release");
-        write_setting(*settings, key::tile_geometry, Quad{width_, height_, place.x, place.y});
-        std::cout << "写入数据库成功" << std::endl;
-    } catch (const std::exception& e) {
-        std::cout << "写入数据库失败" << '\n' << e.what() << std::endl;
+        settings->write({Change::put(key::tile_geometry, Value{Quad{width_, height_, place.x, place.y}})}, told);
+    } catch (const std::exception&) {
+        told(std::current_exception());
     }
     apply_geometry(this, width_, height_, place.x, place.y);
 }

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -45,6 +46,9 @@
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "dialogs/ask_window.h"
+#include "dialogs/new_task_window.h"
+#include "store/backups.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_record.h"
@@ -118,6 +122,54 @@ protected:
     Logger logger;
     std::unique_ptr<MainWindow> window;
 };
+
+// A store damaged on the disk (a bad sector) is not a dead end: the start
+// offers its newest good copy, saying from when, and on "确认" puts it in place,
+// keeping the damaged file beside it.
+TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
+    store_settings({});
+    {
+        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        const TaskRecord exam{"考试", "2030-6-7", "0", kCardColor, "abcde", kTextColor};
+        tasks.set(exam.name, exam.to_value());
+    }
+    back_up_daily(dir.str(), logger, make_local_time(2027, 1, 1, 9, 30));
+    {
+        std::fstream f(task_store_path(dir.str()), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);
+        f.write(std::string(64, '\xA5').data(), 64);
+    }
+    const std::string damaged = read_file(task_store_path(dir.str()));
+    MainWindow& w = build();
+    AskRestoreWindow* offer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* a = qobject_cast<AskRestoreWindow*>(top); a && a->isVisible()) offer = a;
+            return offer != nullptr;
+        },
+        20000))
+        << "no offer";
+    EXPECT_EQ(offer->windowTitle(), QStringLiteral("修复数据文件"));
+    const QString question = offer->label->text();
+    EXPECT_TRUE(question.contains("my_db.sqlite") && question.contains("2027-01-01 09:30")) << question.toStdString();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(offer);
+    EXPECT_EQ(reader->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(reader->text(QAccessible::Description), question);
+    // By keyboard: from "取消", where the focus starts, to "确认".
+    EXPECT_TRUE(offer->cancel_button->hasFocus() || QApplication::focusWidget() == nullptr);
+    offer->ok_button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(offer->ok_button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
+    w.relay_now();
+    ASSERT_NE(w.tile, nullptr);
+    EXPECT_EQ(w.mydb_dict->keys(), std::vector<std::string>{"考试"});
+    bool kept = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        kept = kept ||
+               (e.path().filename().string().rfind("my_db.sqlite.damaged-", 0) == 0 && read_file(e.path()) == damaged);
+    EXPECT_TRUE(kept) << "the damaged file is not kept beside it";
+}
 
 TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
     const TaskRecord exam{"考试", "2030-6-7", "0", kCardColor, "abcde", kTextColor};
@@ -900,8 +952,14 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
     EXPECT_EQ(margin->text(QAccessible::Name), "贴边边距");
 }
 
+// Another program holds a store file: the GUI goes on while the store's
+// worker waits for it, and once the write is known to have failed the control
+// is put back and one notice says so (the editor says so itself).
 TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
+    const auto busy = MainWindow::store_busy_timeout;
+    MainWindow::store_busy_timeout = std::chrono::milliseconds(300);
     MainWindow& w = start();
+    MainWindow::store_busy_timeout = busy;
     auto notices = [] {
         std::vector<QMessageBox*> open;
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -909,57 +967,94 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
         }
         return open;
     };
+    auto editor = []() -> NewTaskWindow* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<NewTaskWindow*>(top); e && e->isVisible()) return e;
+        return nullptr;
+    };
+    // Turns of the event loop while a refusal is on its way.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start();
+
     struct Case {
         const char* what;
-        std::function<void()> use;  // a burst of changes, each refused by the locked store
-        std::function<bool()> shows_stored;
+        const char* file;
+        std::function<void()> use;      // a burst of changes, each refused by the locked store
+        std::function<bool()> refused;  // shown as stored, and told
     };
     const QString normal = QString::fromUtf8(kNormalMode);
+    const auto one_notice_saying = [&](const char* what) {
+        const std::vector<QMessageBox*> open = notices();
+        return open.size() == 1 && open[0]->text().contains(QString::fromUtf8(what));
+    };
     const Case cases[] = {
-        {"标题",
+        {"标题", kSettingsStoreFile,
          [&] {
              for (int i = 0; i < 2; ++i) w.title_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
          },
          [&] {
              return w.title_scale->get_value() == 14 && w.title_scale->entry->text() == "14" &&
-                    std::get<std::int64_t>(stored(key::title_scale)) == 14;
+                    std::get<std::int64_t>(stored(key::title_scale)) == 14 && one_notice_saying("标题");
          }},
-        {"是否开启磁贴的置顶功能", [&] { w.tile_top->click(); },
+        {"是否开启磁贴的置顶功能", kSettingsStoreFile, [&] { w.tile_top->click(); },
          [&] {
              return w.tile_top->value() == 1 && w.tile_top->isChecked() &&
-                    std::get<std::int64_t>(stored(key::tile_top)) == 1;
+                    std::get<std::int64_t>(stored(key::tile_top)) == 1 && one_notice_saying("是否开启磁贴的置顶功能");
          }},
-        {"计时模式",
+        {"计时模式", kSettingsStoreFile,
          [&] {
              w.mode.box->setCurrentIndex(1);
              emit w.mode.box->activated(1);
          },
          [&] {
              return w.mode.box->currentText() == normal && w.mode.value == normal &&
-                    std::get<std::string>(stored(key::mode)) == kNormalMode;
+                    std::get<std::string>(stored(key::mode)) == kNormalMode && one_notice_saying("计时模式");
+         }},
+        {"新建日程", kTaskStoreFile,
+         [&] {
+             w.create_task();
+             NewTaskWindow* e = editor();
+             ASSERT_NE(e, nullptr);
+             e->task_name_entry->setText("考试");
+             QTest::mouseClick(e->ok_button, Qt::LeftButton);
+         },
+         [&] {
+             NewTaskWindow* e = editor();
+             return e && e->error_label->isVisible() && e->error_label->text().contains("文件被其他程序占用") &&
+                    e->ok_button->isEnabled() && w.mydb_dict->count() == 0 && w.tile->canvas->items().empty();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Our own writes out of the way first, so that the lock can be taken.
+        ASSERT_TRUE(w.mysetting_dict->flush(std::chrono::seconds(30)) && w.mydb_dict->flush(std::chrono::seconds(30)))
+            << "the queued writes never finished";
         testing::internal::CaptureStderr();
         {
-            StoreLock lock(settings_store_path(dir.str()));
+            StoreLock lock(dir.file(c.file));
             c.use();
+            // The handler has gone on: nothing is known of the write yet.
+            EXPECT_TRUE(notices().empty());
+            const int before = turns;
+            EXPECT_TRUE(QTest::qWaitFor(c.refused, 30000)) << "the refusal was never shown";
+            EXPECT_GT(turns - before, 3) << "the event loop stood still while the store waited";
         }
         testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(c.shows_stored());
-        const std::vector<QMessageBox*> open = notices();
-        ASSERT_EQ(open.size(), 1u) << "one notice for the whole burst";
-        const QString text = open[0]->text();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.what))) << text.toStdString();
-        // The reason in the program's words, the file by its path; SQLite's
-        // words and the job's location are for the log.
-        EXPECT_TRUE(text.contains(QStringLiteral("文件被其他程序占用"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QString::fromStdString(settings_store_path(dir.str())))))
-            << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("KeyValueStore"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("database is locked"))) << text.toStdString();
-        open[0]->close();
+        for (QMessageBox* box : notices()) {
+            // The reason in the program's words, the file by its path;
+            // SQLite's words and the job's location are for the log.
+            const QString text = box->text();
+            EXPECT_TRUE(text.contains(QStringLiteral("文件被其他程序占用"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QString::fromStdString(dir.file(c.file)))))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("KeyValueStore"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("database is locked"))) << text.toStdString();
+            box->close();
+        }
+        if (NewTaskWindow* e = editor()) e->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "dialogs/tile_fixture.h"
 #include "dialogs/wait.h"
@@ -71,10 +75,27 @@ TEST_F(Confirmations, DeleteAllEmptiesTheStoreAndShrinksTheTile) {
 
 TEST_F(Confirmations, RestoreDefaultsResetsClosesThenExits) {
     make_tile();
+    // The reset runs on a thread of its own: it is held until the test lets
+    // it go, to show that the dialog (and the GUI) go on meanwhile.
+    std::mutex mutex;
     std::vector<std::string> calls;
+    std::atomic<bool> release{false};
     QPointer<AskResetWindow> w;
-    auto reset = [&] { calls.push_back(w && w->isVisible() ? "reset, open" : "reset, closed"); };
-    auto exit = [&] { calls.push_back(w && w->isVisible() ? "exit, open" : "exit, closed"); };
+    auto reset = [&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!release && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(mutex);
+        calls.push_back(release ? "reset" : "reset, never released");
+    };
+    auto exit = [&] {
+        std::lock_guard lock(mutex);
+        calls.push_back(w && w->isVisible() ? "exit, open" : "exit, closed");
+    };
+    const auto count = [&] {
+        std::lock_guard lock(mutex);
+        return calls.size();
+    };
 
     w = ask_reset(reset, exit);
     EXPECT_EQ(w->label->text(),
@@ -85,11 +106,19 @@ TEST_F(Confirmations, RestoreDefaultsResetsClosesThenExits) {
     w = ask_reset(reset, exit);
     w->close();
     ASSERT_TRUE(gone(w));
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(count(), 0u);
 
     w = ask_reset(reset, exit);
     QTest::mouseClick(w->ok_button, Qt::LeftButton);
-    EXPECT_EQ(calls, (std::vector<std::string>{"reset, open", "exit, closed"}));
+    QTest::qWait(0);
+    // Under way: the dialog is open, its "确认" waits, nothing has ended.
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->ok_button->isEnabled());
+    EXPECT_EQ(count(), 0u);
+    release = true;
+    ASSERT_TRUE(wait_until([&] { return count() == 2; })) << "the reset never came back";
+    EXPECT_EQ(calls, (std::vector<std::string>{"reset", "exit, closed"}));
     ASSERT_TRUE(gone(w));
 }
 
@@ -99,10 +128,10 @@ TEST_F(Confirmations, AFailingResetKeepsTheProgramRunning) {
     QPointer<AskResetWindow> w = ask_reset([] { throw std::runtime_error("disk full"); }, [&] { exited = true; });
     testing::internal::CaptureStderr();
     QTest::mouseClick(w->ok_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return w && w->error_label->isVisible(); })) << "the failure was never shown";
     EXPECT_NE(testing::internal::GetCapturedStderr().find("disk full"), std::string::npos);
-    QTest::qWait(0);
-    EXPECT_FALSE(w.isNull());
     EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->ok_button->isEnabled());
     EXPECT_FALSE(exited);
 }
 

@@ -244,12 +244,17 @@ TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
          [&] { return ask_reset(reset, [&] { exited = true; }); }, ask_ok, ask_error, "未做任何更改"},
         {"new schedule", kTaskStoreFile, [&] { return create(); }, editor_ok, editor_error, "确认失败"},
         {"edit", kTaskStoreFile, [&] { return edit(stored("甲")); }, editor_ok, editor_error, "确认失败"},
-        {"all schedules, edit", kTaskStoreFile, [&] { return all_tasks(); },
-         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->edit_button; },
-         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->error_label; }, "修改日程失败"},
-        {"all schedules, delete", kTaskStoreFile, [&] { return all_tasks(); },
-         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->delete_button; },
-         [](QWidget* w) { return static_cast<AllTasksWindow*>(w)->error_label; }, "删除日程失败"},
+        // The list and the cards read what the tile holds, never the file:
+        // what can be refused is the question that deletes.
+        {"delete one", kTaskStoreFile,
+         [&] {
+             WindowOptions o;
+             o.title = QStringLiteral("删除日程");
+             o.height = 150;
+             o.pre_window = tile;
+             return new AskDelOneWindow(tile, "甲", o);
+         },
+         ask_ok, ask_error, "操作失败"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,8 +262,10 @@ TEST_F(DialogAccess, AStoreThatRefusesKeepsTheScreenAsTheStoreIs) {
         {
             SqliteHold hold(dir.file(c.held), SqliteHold::exclusive);
             QTest::mouseClick(c.confirm(w), Qt::LeftButton);
+            // Held until the refusal is known (the write waits on the
+            // store's worker, not here).
+            EXPECT_TRUE(wait_until([&] { return w && c.error(w)->isVisible(); })) << "the refusal was never shown";
         }
-        QTest::qWait(0);
         ASSERT_FALSE(w.isNull());
         EXPECT_TRUE(w->isVisible());
         QLabel* error = c.error(w);
@@ -290,7 +297,7 @@ TEST_F(DialogAccess, TheMessagesAreReadableInEveryTheme) {
              {std::tuple<QWidget*, QPushButton*, QLabel*>{ask, ask->ok_button, ask->error_label},
               {editor, editor->ok_button, editor->error_label}}) {
             QTest::mouseClick(button, Qt::LeftButton);
-            ASSERT_TRUE(label->isVisible());
+            ASSERT_TRUE(wait_until([&] { return label->isVisible(); }));
             // As drawn: the strongest pixel of the text against the label's
             // background reaches 4.5:1.
             const QImage shot = label->grab().toImage();

@@ -43,8 +43,12 @@ protected:
 
     // The tile as the controller builds it, after the schedules are stored.
     void make_tile() {
+        // As the program's long-lived handles: what the windows read is held,
+        // what they write is committed by the stores' workers.
+        db->hold_rows();
+        settings->hold_rows();
         tile = new Tile("#000000", dir.str(), db.get(), settings.get(), logger, tile_window_options(*settings, logger),
-                        now, rules.get());
+                        now, true, rules.get());
         tile->tasks->refresh_tasks();
     }
 

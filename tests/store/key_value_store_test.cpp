@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -91,6 +92,77 @@ TEST_F(StoreTest, KeepsStoreOrder) {
             EXPECT_EQ(items[i].value(), text(c.want[i]));
         }
     }
+}
+
+// A handle that holds its rows answers from them and queues its writes: the
+// same order as the file's, before and after the writes land.
+TEST_F(StoreTest, AHandleHoldingItsRowsShowsWhatTheFileWillHold) {
+    struct Case {
+        const char* what;
+        std::function<void(KeyValueStore&)> use;
+        Keys want;
+    };
+    const Case cases[] = {
+        {"rewriting a key moves it to the end",
+         [](KeyValueStore& s) {
+             for (const char* k : {"a", "b", "c", "a"}) s.set(k, text(k));
+         },
+         {"b", "c", "a"}},
+        {"a coalesced write keeps its place among the others",
+         [](KeyValueStore& s) {
+             s.set_coalesced("a", text("1"));
+             s.set("b", text("b"));
+             s.set_coalesced("a", text("2"));
+         },
+         {"b", "a"}},
+        {"one write of several changes",
+         [](KeyValueStore& s) {
+             s.set("x", text("x"));
+             s.write({Change::put("y", text("y")), Change::erase("x"), Change::put("z", text("z"))});
+         },
+         {"y", "z"}},
+        {"after clear the next key is first",
+         [](KeyValueStore& s) {
+             s.set("a", text("a"));
+             s.clear();
+             s.set("z", text("z"));
+         },
+         {"z"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("held" + std::to_string(n++) + ".sqlite");
+        KeyValueStore store(path, logger);
+        store.hold_rows();
+        c.use(store);
+        EXPECT_EQ(store.keys(), c.want) << "as held, at once";
+        ASSERT_TRUE(store.flush(std::chrono::seconds(60)));
+        KeyValueStore file(path, logger);
+        EXPECT_EQ(file.keys(), c.want) << "as the file holds it";
+        EXPECT_EQ(store.keys(), c.want);
+    }
+}
+
+// A drag's writes of one key are merged: about ten a second reach the file,
+// always ending with the last value.
+TEST_F(StoreTest, CoalescedWritesOfOneKeyLandSeldomAndLast) {
+    KeyValueStore store(db_path(), logger);
+    store.hold_rows();
+    std::atomic<int> written{0};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) {
+        store.set_coalesced("title_scale", Value{std::int64_t{i}}, [&written](std::exception_ptr e) {
+            if (!e) ++written;
+        });
+        if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(store.flush(std::chrono::seconds(60)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 2 + static_cast<int>(seconds * 1000 / KeyValueStore::kCoalesceInterval.count()));
+    KeyValueStore file(db_path(), logger);
+    EXPECT_EQ(file.get("title_scale"), Value{std::int64_t{199}});
 }
 
 TEST_F(StoreTest, KeepsEveryShapeAcrossReopening) {

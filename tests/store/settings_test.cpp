@@ -94,9 +94,9 @@ TEST_F(SettingsTest, ResetEmptiesTasksAndRestoresDefaultsInOrder) {
 }
 
 TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
-    // Another program holds one of the files. Whatever it holds, the stores
-    // end up either as they were or with only the settings reset, and the
-    // error says which.
+    // Another program holds one of the files. Whatever it holds, both stores
+    // end up as they were (one transaction over both files), and the error
+    // names the file in the way.
     struct Case {
         const char* what;
         const char* file;
@@ -108,7 +108,7 @@ TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
         {"schedules locked", kTaskStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
         {"settings locked", kSettingsStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
         {"settings being read", kSettingsStoreFile, SqliteHold::shared, false, "未做任何更改"},
-        {"schedules being read", kTaskStoreFile, SqliteHold::shared, true, "设置已恢复默认，但日程未删除"},
+        {"schedules being read", kTaskStoreFile, SqliteHold::shared, false, "未做任何更改"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,6 +29,8 @@ std::string drag(Tile& tile, QPoint delta) {
     press(tile.canvas, from);
     move(tile.canvas, from + delta);
     release(tile.canvas, from + delta);
+    // The place is queued for the store; its outcome is told once it is done.
+    EXPECT_TRUE(tile.mysetting_dict->flush(std::chrono::seconds(30))) << "the queued write never finished";
     return testing::internal::GetCapturedStdout();
 }
 

@@ -142,6 +142,8 @@ TEST_F(CustomWindowTest, ReleaseWithAStoreWritesThePlaceFirst) {
     w.drag_press({30, 30});
     testing::internal::CaptureStdout();
     w.drag_release({130, 20}, settings.get());
+    // The write is queued; its outcome is told once the store has done it.
+    ASSERT_TRUE(settings->flush(std::chrono::seconds(30))) << "the queued write never finished";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "写入数据库成功\n");
     EXPECT_EQ(std::get<Quad>(settings->get(key::tile_geometry).at(0)), (Quad{300, 84, 120, 10}));
     EXPECT_EQ(w.pos(), QPoint(120, 10));
