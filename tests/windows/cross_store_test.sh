@@ -115,11 +115,13 @@ grep -q -- "- INFO: \[.*('tile_auto_margin_length', \[7\])" <<<"$text" ||
   win_fail "Tessly.exe did not read the Linux build's edge margin"
 win_store "$WIN_DIR/my_db.sqlite" | diff "$WIN_TMP/linux-records.txt" - >&2 ||
   win_fail "Tessly.exe rewrote the Linux records differently (< Linux, > Tessly.exe)"
-[ "$(rowids "$WIN_DIR/my_db.sqlite")" = "4 5 6" ] || win_fail "Tessly.exe did not rewrite the records"
+# Every count is as the Linux build computed it today: the start-up pass writes
+# nothing (rewritten records would have new rowids).
+[ "$(rowids "$WIN_DIR/my_db.sqlite")" = "1 2 3" ] || win_fail "Tessly.exe rewrote records whose counts had not changed"
 
 # 3. Windows to Linux: Tessly.exe stores the tile's place after a drag; the
 # Linux build draws the same three cards there, from the records Tessly.exe
-# rewrote and the place it stored.
+# read and the place it stored.
 xdotool mousemove 150 50 mousedown 1 mousemove 250 110 mousemove 350 170 mousemove 450 230 mousemove 550 290 \
   mouseup 1
 win_wait_for grep -q "写入数据库成功" "$WIN_OUT" || win_fail "the drag stored nothing: $(cat "$WIN_OUT")"
