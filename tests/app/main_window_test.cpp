@@ -53,6 +53,7 @@
 #include "store/settings.h"
 #include "store/task_record.h"
 #include "support/temp_dir.h"
+#include "tile/repeat_rules.h"
 #include "tile/tile.h"
 #include "tile/tile_fixture.h"
 #include "tray/recording_backend.h"
@@ -210,6 +211,32 @@ TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
     EXPECT_EQ(w.tile->windowTitle(), "TesslyTile");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.wait_window.isNull());
+}
+
+TEST_F(MainWindowTest, TheStartMovesAYearlyScheduleOnAndDropsRulesWithoutASchedule) {
+    // Yesterday's day of the year has passed: next year's is the occurrence.
+    const auto today = std::chrono::floor<std::chrono::days>(local_now());
+    const std::chrono::year_month_day yesterday{today - std::chrono::days(1)};
+    const int m = static_cast<int>(unsigned(yesterday.month())), d = static_cast<int>(unsigned(yesterday.day()));
+    if (m == 2 && d == 29) GTEST_SKIP() << "a 29 February falls on the 28th in the next year";
+    const Date original{2000, m, d};
+    const TaskRecord birthday{"生日", date_text(original), "0", kCardColor, "abcde", kTextColor};
+    {
+        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        tasks.set(birthday.name, birthday.to_value());
+        KeyValueStore repeats(repeat_store_path(dir.str()), logger);
+        repeats.set("生日", to_value(RepeatRule{RepeatKind::yearly_solar, original}));
+        repeats.set("没有这个日程", to_value(RepeatRule{RepeatKind::yearly_lunar, original}));
+    }
+    MainWindow& w = start();
+    const Date want{static_cast<int>(yesterday.year()) + 1, m, d};
+    const auto moved = TaskRecord::from_value(w.mydb_dict->get("生日"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->date, date_text(want));
+    EXPECT_EQ(moved->count, std::to_string(day_count(want, local_now())));
+    ASSERT_TRUE(w.myrepeat_dict->flush(std::chrono::seconds(30)));
+    KeyValueStore repeats(repeat_store_path(dir.str()), logger);
+    EXPECT_EQ(repeats.keys(), std::vector<std::string>{"生日"});
 }
 
 TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
