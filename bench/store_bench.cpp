@@ -54,7 +54,7 @@ public:
             throw std::runtime_error("open failed");
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA journal_mode=DELETE");
-        exec("PRAGMA synchronous=OFF");
+        exec("PRAGMA synchronous=EXTRA");
         exec(R"(CREATE TABLE IF NOT EXISTS "unnamed" (key TEXT PRIMARY KEY, value BLOB))");
         prepare(R"(REPLACE INTO "unnamed" (key, value) VALUES (?1, ?2))", &set_);
         prepare(R"(SELECT value FROM "unnamed" WHERE key = ?1)", &get_);
