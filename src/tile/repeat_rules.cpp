@@ -43,15 +43,6 @@ void RepeatRules::erase(const std::string& name) {
     rules_.erase(name);
 }
 
-void RepeatRules::rename(const std::string& from, const std::string& to) {
-    if (from == to) return;
-    const RepeatRule moved = rule(from);
-    // The new name first: a failure in between leaves a rule under each name,
-    // and the one whose schedule is gone is dropped at the next start.
-    set(to, moved);
-    erase(from);
-}
-
 void RepeatRules::clear() {
     if (rules_.empty()) return;
     if (store_) store_->clear();

@@ -34,12 +34,12 @@ public:
     RepeatRule rule(const std::string& name) const;
     RepeatKind kind(const std::string& name) const { return rule(name).kind; }
 
-    // Writes the rule of a schedule (a rule of kind none removes it). Store
-    // failures throw StoreError; the rule held is then unchanged.
+    // Writes the rule of a schedule (a rule of kind none removes it). On a
+    // store that holds its rows the write is queued and a refusal goes to its
+    // failure handler; on any other a refusal throws StoreError and the rule
+    // held is unchanged.
     void set(const std::string& name, const RepeatRule& rule);
     void erase(const std::string& name);
-    // The rule goes with its schedule's new name.
-    void rename(const std::string& from, const std::string& to);
     void clear();
     // Removes the rules of schedules that are not in `names` (a schedule
     // deleted by other means, or a rule written without its schedule).
