@@ -73,9 +73,10 @@ step "benchmarks, each once in a short form"
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DTESSLY_WERROR=ON -DTESSLY_TESTS=OFF -DTESSLY_BENCH=ON >/dev/null
 ninja -C "$root/build-bench" -j"$jobs"
-for bench in store_bench tile_bench relay_bench; do
+for bench in store_bench tile_bench relay_bench all_tasks_bench; do
   "$root/build-bench/bench/$bench" --benchmark_min_time=0.01
 done
+"$root/build-bench/bench/store_gui_bench"
 RUNS=1 IDLE_SECONDS=1 SETTLE_SECONDS=1 bash "$root/bench/idle.sh" "$root/build-bench"
 RUNS=1 IDLE_SECONDS=1 bash "$root/bench/windows_budget.sh" "$root/build-win"
 
