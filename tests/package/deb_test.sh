@@ -80,11 +80,11 @@ stray=$(find "$home" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" /tmp -newer "$E2E_TMP
 e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
 main=$(e2e_window_id Tessly)
 xprop -id "$main" _NET_WM_ICON | grep -q "Icon (" || e2e_fail "the main window has no icon"
-# The help: "使用说明", the third of five buttons on the Home tab's first row,
+# The help: "使用说明", the fourth of six buttons on the Home tab's first row,
 # opens the help window with introduction.md rendered (dark text pixels).
 read -r mw < <(xwininfo -id "$main" | awk '/Width:/{print $2}')
-slot=$(((mw - 70) / 5))
-xdotool mousemove --window "$main" $((35 + slot * 5 / 2)) 102 click 1
+slot=$(((mw - 70) / 6))
+xdotool mousemove --window "$main" $((35 + slot * 7 / 2)) 102 click 1
 e2e_wait_for e2e_has_window 使用说明 || e2e_fail "使用说明 opened no help window"
 help=$(e2e_window_id 使用说明)
 has_text() {

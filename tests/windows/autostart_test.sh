@@ -37,13 +37,13 @@ read -r _ _ mw _ <<<"$(win_geometry "$main")"
 
 # Places in the main window's client area, from its layout: the tab bar runs
 # along the top from the left (tabs about 45 px wide); the Other tab's first
-# row is the autostart check button; the Home tab's first row holds the five
+# row is the autostart check button; the Home tab's first row holds the six
 # buttons sharing the width inside 35 px margins, "恢复默认" the last.
 click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
 home_tab=(34 23)
 other_tab=(125 23)
 autostart_box=(90 106)
-slot=$(((mw - 70) / 5))
+slot=$(((mw - 70) / 6))
 reset_button=($((mw - 35 - slot / 2)) 102)
 
 click "${other_tab[@]}"

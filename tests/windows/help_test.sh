@@ -13,10 +13,10 @@ win_wait_for win_has_window Tessly || win_fail "no main window"
 main=$(win_window_id Tessly)
 read -r _ _ mw _ <<<"$(win_geometry "$main")"
 
-# The Home tab's first row: five buttons sharing the width inside 35 px
-# margins, "使用说明" the third.
-slot=$(((mw - 70) / 5))
-xdotool mousemove --window "$main" $((35 + slot * 5 / 2)) 102 click 1
+# The Home tab's first row: six buttons sharing the width inside 35 px
+# margins, "使用说明" the fourth.
+slot=$(((mw - 70) / 6))
+xdotool mousemove --window "$main" $((35 + slot * 7 / 2)) 102 click 1
 win_wait_for win_has_window 使用说明 || win_fail "使用说明 opened no help window"
 help=$(win_window_id 使用说明)
 read -r hx hy hw hh <<<"$(win_geometry "$help")"

@@ -81,12 +81,12 @@ win_wait_for win_has_window Tessly || win_fail "no main window: $(cat "$WIN_OUT"
 win_wait_for win_logged show_all_tasks || win_fail "the program never finished starting"
 main=$(win_window_id Tessly)
 
-# The Home tab's five buttons share one row; "检查更新" is the fourth. Measured
-# on a 499 px wide main window: its centre 336 px from the left, 102 px down.
+# The Home tab's six buttons share one row; "检查更新" is the fifth. Measured
+# on a 499 px wide main window: its centre 357 px from the left, 102 px down.
 press_update() {
   local x y w h
   read -r x y w h <<<"$(win_geometry "$main")"
-  xdotool mousemove $((x + w * 336 / 499)) $((y + 102)) click 1
+  xdotool mousemove $((x + w * 357 / 499)) $((y + 102)) click 1
 }
 
 # failures_logged: how many failed checks the log holds.
