@@ -199,7 +199,7 @@ void MainWindow::relay_now() { relay_->run_once(); }
 
 void MainWindow::relay(const std::string& message) {
     if (message == "show_wait_window") {
-        if (wait_window) return;
+        if (wait_window || no_wait_window_) return;
         WindowOptions options;
         options.width = 300;
         options.height = 80;

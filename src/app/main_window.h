@@ -181,6 +181,9 @@ public:
     Quad tile_geometry{};
     Quad task_geometry{};
     QPointer<WaitWindow> wait_window;
+    // A question of the loading thread's is open (a damaged store's repair):
+    // the wait window would cover it, so it is not shown again.
+    bool no_wait_window_ = false;
     Tile* tile = nullptr;
 
     // What the worker threads share with the window; it outlives the window.

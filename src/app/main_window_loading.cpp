@@ -14,6 +14,7 @@
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
+#include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
 #include "common/report_failure.h"
@@ -38,7 +39,9 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             if (damage.copy.empty()) continue;  // nothing to offer: loaded as it is
             auto answer = std::make_shared<std::promise<bool>>();
             std::future<bool> accepted = answer->get_future();
-            const bool asked = on_window(shared, [&](MainWindow&) {
+            const bool asked = on_window(shared, [&](MainWindow& w) {
+                w.no_wait_window_ = true;
+                if (w.wait_window) w.wait_window->close();
                 open_ask_restore_window(damage.file, damage.copy_time, [answer](bool yes) { answer->set_value(yes); });
             });
             if (!asked) return;

@@ -151,6 +151,10 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
         },
         20000))
         << "no offer";
+    // The wait window, asked for before, never comes up over the question.
+    w.relay_now();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<WaitWindow*>(top) && top->isVisible()) << "the wait window covers the question";
     EXPECT_EQ(offer->windowTitle(), QStringLiteral("修复数据文件"));
     const QString question = offer->label->text();
     EXPECT_TRUE(question.contains("my_db.sqlite") && question.contains("2027-01-01 09:30")) << question.toStdString();
