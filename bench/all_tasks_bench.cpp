@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/log.h"
 #include "common/program_dir.h"
 #include "dialogs/all_tasks_model.h"
@@ -156,26 +157,17 @@ BENCHMARK(BM_ScanNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrderedRecords)->Unit(benchmark::kMillisecond);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;  // the benchmarks' unit
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Collect report;
+    CollectTimes report;
     benchmark::RunSpecifiedBenchmarks(&report);
 
-    const double key = report.ms["BM_Keystroke"], scan = report.ms["BM_ScanNames"];
-    const double reload = report.ms["BM_Reload"], listing = report.ms["BM_OrderedRecords"];
+    const double key = report.times["BM_Keystroke"], scan = report.times["BM_ScanNames"];
+    const double reload = report.times["BM_Reload"], listing = report.times["BM_OrderedRecords"];
     std::printf("\n%d schedules\n", kSchedules);
     if (key > 0 && scan > 0)
         std::printf("  a keystroke %.2f ms, the bare scan of the names %.2f ms: ratio %.2f\n", key, scan, key / scan);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/log.h"
 #include "store/key_value_store.h"
 
@@ -29,21 +30,6 @@ Value record_of(int i) {
         key_of(i),           std::string("2030-6-7"), std::to_string(i), std::string("#080808"), std::string("ab1cd"),
         std::string("white")};
 }
-
-// A fresh directory per benchmark, removed afterwards.
-class Scratch {
-public:
-    Scratch() {
-        char tmpl[] = "/tmp/tessly-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-        dir_ = tmpl;
-    }
-    ~Scratch() { std::filesystem::remove_all(dir_); }
-    std::string file() const { return dir_ + "/bench.sqlite"; }
-
-private:
-    std::string dir_;
-};
 
 // The reference: one connection, statements prepared once, the store's pragmas.
 class RawStore {
@@ -112,7 +98,7 @@ private:
 
 void BM_StoreSet(benchmark::State& state) {
     Scratch scratch;
-    KeyValueStore store(scratch.file(), make_file_logger(""));
+    KeyValueStore store(scratch.file("bench.sqlite"), make_file_logger(""));
     std::vector<Value> values;
     for (int i = 0; i < kRecords; ++i) values.push_back(record_of(i));
     for (auto _ : state)
@@ -122,7 +108,7 @@ void BM_StoreSet(benchmark::State& state) {
 
 void BM_RawSet(benchmark::State& state) {
     Scratch scratch;
-    RawStore raw(scratch.file());
+    RawStore raw(scratch.file("bench.sqlite"));
     std::vector<std::string> blobs;
     for (int i = 0; i < kRecords; ++i) blobs.push_back(encode_value(record_of(i)));
     for (auto _ : state)
@@ -132,7 +118,7 @@ void BM_RawSet(benchmark::State& state) {
 
 void BM_StoreGet(benchmark::State& state) {
     Scratch scratch;
-    KeyValueStore store(scratch.file(), make_file_logger(""));
+    KeyValueStore store(scratch.file("bench.sqlite"), make_file_logger(""));
     for (int i = 0; i < kRecords; ++i) store.set(key_of(i), record_of(i));
     for (auto _ : state)
         for (int i = 0; i < kRecords; ++i) benchmark::DoNotOptimize(store.get(key_of(i)));
@@ -141,7 +127,7 @@ void BM_StoreGet(benchmark::State& state) {
 
 void BM_RawGet(benchmark::State& state) {
     Scratch scratch;
-    RawStore raw(scratch.file());
+    RawStore raw(scratch.file("bench.sqlite"));
     for (int i = 0; i < kRecords; ++i) raw.set(key_of(i), encode_value(record_of(i)));
     for (auto _ : state)
         for (int i = 0; i < kRecords; ++i) benchmark::DoNotOptimize(raw.get(key_of(i)));
@@ -150,7 +136,7 @@ void BM_RawGet(benchmark::State& state) {
 
 void BM_StoreItems(benchmark::State& state) {
     Scratch scratch;
-    KeyValueStore store(scratch.file(), make_file_logger(""));
+    KeyValueStore store(scratch.file("bench.sqlite"), make_file_logger(""));
     for (int i = 0; i < kRecords; ++i) store.set(key_of(i), record_of(i));
     for (auto _ : state) benchmark::DoNotOptimize(store.items());
     state.SetItemsProcessed(state.iterations() * kRecords);
@@ -158,7 +144,7 @@ void BM_StoreItems(benchmark::State& state) {
 
 void BM_RawItems(benchmark::State& state) {
     Scratch scratch;
-    RawStore raw(scratch.file());
+    RawStore raw(scratch.file("bench.sqlite"));
     for (int i = 0; i < kRecords; ++i) raw.set(key_of(i), encode_value(record_of(i)));
     for (auto _ : state) benchmark::DoNotOptimize(raw.items());
     state.SetItemsProcessed(state.iterations() * kRecords);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "bench_support.h"
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/program_dir.h"
@@ -39,20 +40,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kCallBudgetMs = 1.0;
 constexpr double kStretchBudgetMs = 16.0;
-
-class Scratch {
-public:
-    Scratch() {
-        char tmpl[] = "/tmp/tessly-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-        dir_ = tmpl;
-    }
-    ~Scratch() { std::filesystem::remove_all(dir_); }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
-};
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

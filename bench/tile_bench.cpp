@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "common/log.h"
 #include "common/program_dir.h"
 #include "store/key_value_store.h"
@@ -175,23 +176,13 @@ BENCHMARK(BM_ReadRecords)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration, by name.
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> us;  // the benchmarks' unit
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) us[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Collect report;
+    CollectTimes report;
     benchmark::RunSpecifiedBenchmarks(&report);
 
     std::printf("\nredraw / direct paint of the cards shown\n");
@@ -201,8 +192,8 @@ int main(int argc, char** argv) {
         double budget;
     } sizes[] = {{10, 0}, {100, 1.5}, {1000, 3}, {10000, 3}};
     for (const auto& [n, budget] : sizes) {
-        const double redraw = report.us["BM_RefreshTasks/" + std::to_string(n)];
-        const double paint = report.us["BM_PaintIntoImage/" + std::to_string(n)];
+        const double redraw = report.times["BM_RefreshTasks/" + std::to_string(n)];
+        const double paint = report.times["BM_PaintIntoImage/" + std::to_string(n)];
         if (redraw <= 0 || paint <= 0) continue;
         const double ratio = redraw / paint;
         std::printf("  %5d schedules: redraw %9.1f us, paint %9.1f us, ratio %.2f", n, redraw, paint, ratio);
@@ -211,11 +202,11 @@ int main(int argc, char** argv) {
     }
     std::printf("growth per schedule (cost at n / n, relative to 10; ~1 is linear)\n");
     for (const char* name : {"BM_RefreshTasks", "BM_PaintIntoImage"}) {
-        const double base = report.us[std::string(name) + "/10"] / 10;
+        const double base = report.times[std::string(name) + "/10"] / 10;
         if (base <= 0) continue;
         std::printf("  %-18s", name);
         for (int n : {100, 1000, 10000})
-            std::printf("  %d: %.2f", n, report.us[std::string(name) + "/" + std::to_string(n)] / n / base);
+            std::printf("  %d: %.2f", n, report.times[std::string(name) + "/" + std::to_string(n)] / n / base);
         std::printf("\n");
     }
     benchmark::Shutdown();
