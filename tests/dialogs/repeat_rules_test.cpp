@@ -4,26 +4,12 @@
 #include "tile/repeat_rules.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "dialogs/tile_fixture.h"
 #include "store/value.h"
+#include "support/sqlite_lock.h"
 
 namespace {
-
-// Bytes no handle of this program would write, as another program might.
-void put_raw(const std::string& file, const std::string& key, const std::string& bytes) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, R"(REPLACE INTO "unnamed" (key, value) VALUES (?1, ?2))", -1, &st, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-}
 
 class Repeats : public TileFixture {};
 

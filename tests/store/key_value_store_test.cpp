@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/log.h"
+#include "support/sqlite_lock.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,20 +24,6 @@ namespace {
 using Keys = std::vector<std::string>;
 
 Value text(const std::string& s) { return Value{s}; }
-
-// Writes a raw row with SQLite directly, as another program could.
-void put_raw(const std::string& path, const std::string& key, const std::string& bytes) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, R"(REPLACE INTO "unnamed" (key, value) VALUES (?, ?))", -1, &st, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-}
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -111,6 +111,17 @@ struct Action {
     std::function<void(Stores&, const std::string& dir, const Logger&, Done)> run;
 };
 
+// Restore defaults on a connection of its own, its outcome handed on.
+void restore_defaults(Stores&, const std::string& dir, const Logger& logger, Done done) {
+    std::exception_ptr error;
+    try {
+        reset_stores(dir, logger, kBusy);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done(error);
+}
+
 const Action kActions[] = {
     {"slider drag", kSettingsStoreFile,
      [](Stores& s, const std::string&, const Logger&, Done done) {
@@ -134,26 +145,8 @@ const Action kActions[] = {
      }},
     {"delete all", kTaskStoreFile,
      [](Stores& s, const std::string&, const Logger&, Done done) { s.tasks.write({Change::wipe()}, done); }},
-    {"restore defaults, schedules", kTaskStoreFile,
-     [](Stores&, const std::string& dir, const Logger& logger, Done done) {
-         std::exception_ptr error;
-         try {
-             reset_stores(dir, logger, kBusy);
-         } catch (...) {
-             error = std::current_exception();
-         }
-         done(error);
-     }},
-    {"restore defaults, settings", kSettingsStoreFile,
-     [](Stores&, const std::string& dir, const Logger& logger, Done done) {
-         std::exception_ptr error;
-         try {
-             reset_stores(dir, logger, kBusy);
-         } catch (...) {
-             error = std::current_exception();
-         }
-         done(error);
-     }},
+    {"restore defaults, schedules", kTaskStoreFile, restore_defaults},
+    {"restore defaults, settings", kSettingsStoreFile, restore_defaults},
 };
 
 void prepare(const std::string& dir, const Logger& logger) {

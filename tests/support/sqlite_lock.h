@@ -1,6 +1,6 @@
 #pragma once
-// Another process's hold on a store file, as SQLite sees it: a raw connection
-// that keeps a transaction open. An exclusive hold stops every other
+// Another program at a store file, as SQLite sees it. SqliteHold is a raw
+// connection that keeps a transaction open. An exclusive hold stops every other
 // connection from reading or writing; a shared one (an open read) lets others
 // take the write lock but not commit. Root ignores file modes, so this is how
 // the tests make a real store unwritable.
@@ -30,3 +30,21 @@ private:
     }
     sqlite3* db_ = nullptr;
 };
+
+// Writes one row straight into a store file's table, as another program
+// could (bytes this program would never write). Throws on failure.
+inline void put_raw(const std::string& path, const std::string& key, const std::string& bytes) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    const bool done =
+        sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, R"(REPLACE INTO "unnamed" (key, value) VALUES (?1, ?2))", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_DONE;
+    const std::string error = done ? std::string() : sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (!done) throw std::runtime_error("put_raw " + path + ": " + error);
+}
