@@ -72,21 +72,6 @@ protected:
         w->search->clear();
         for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w->search, Qt::Key_unknown, QString(ch), {});
     }
-    template <class W>
-    static std::vector<W*> windows() {
-        std::vector<W*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* x = qobject_cast<W*>(w); x && x->isVisible()) out.push_back(x);
-        return out;
-    }
-    // The editor that the last action opened, on the named schedule.
-    std::string editor_name() {
-        const auto editors = windows<NewTaskWindow>();
-        if (editors.size() != 1) return "(" + std::to_string(editors.size()) + " editors)";
-        const std::string name = editors[0]->value ? editors[0]->value->name : "(create mode)";
-        delete editors[0];
-        return name;
-    }
 };
 
 // Now is 2022-06-07 09:30, normal mode: a date n days ahead shows n天.

@@ -39,21 +39,6 @@ protected:
         install_task_editor_opener();
     }
 
-    template <class W>
-    static std::vector<W*> windows() {
-        std::vector<W*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* x = qobject_cast<W*>(w); x && x->isVisible()) out.push_back(x);
-        return out;
-    }
-    // The editor that the last action opened, on the named schedule.
-    std::string editor_name() {
-        const auto editors = windows<NewTaskWindow>();
-        if (editors.size() != 1) return "(" + std::to_string(editors.size()) + " editors)";
-        const std::string name = editors[0]->value ? editors[0]->value->name : "(create mode)";
-        delete editors[0];
-        return name;
-    }
     void key(Qt::Key k) { QTest::keyClick(tile->canvas, k); }
     int amber_pixels() {
         const QImage image = tile->canvas->grab().toImage();

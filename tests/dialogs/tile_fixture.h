@@ -14,6 +14,7 @@
 
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "dialogs/new_task_window.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_record.h"
@@ -69,6 +70,23 @@ protected:
             if (items[i].kind == CanvasItem::Kind::Shape && i + 1 < items.size())
                 out.push_back(items[i + 1].text.toStdString());
         return out;
+    }
+
+    // The shown top-level windows of a kind.
+    template <class W>
+    static std::vector<W*> windows() {
+        std::vector<W*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* x = qobject_cast<W*>(w); x && x->isVisible()) out.push_back(x);
+        return out;
+    }
+    // The editor that the last action opened, on the named schedule (closed).
+    std::string editor_name() {
+        const auto editors = windows<NewTaskWindow>();
+        if (editors.size() != 1) return "(" + std::to_string(editors.size()) + " editors)";
+        const std::string name = editors[0]->value ? editors[0]->value->name : "(create mode)";
+        delete editors[0];
+        return name;
     }
 
     static constexpr std::chrono::milliseconds kBusy{300};

@@ -44,3 +44,18 @@ dump_is() {
   atspi dump >"$E2E_TMP/dump.txt" 2>&1 || true
   [ "$(cat "$E2E_TMP/dump.txt")" = "$1" ]
 }
+# start_tessly: asks the registry first (so that the program finds the
+# accessibility bus at once), starts the program with its accessibility on,
+# waits for its main window and tile; sets main and tile to their ids and
+# out to its standard output's file.
+start_tessly() {
+  atspi focused >/dev/null || e2e_fail "no accessibility registry on the session bus"
+  out=$E2E_TMP/out.txt
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$E2E_DIR/Tessly" >"$out" 2>"$E2E_TMP/err.txt" &
+  E2E_PIDS+=($!)
+  e2e_wait_for_log "$out"
+  e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
+  e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile window"
+  main=$(e2e_window_id Tessly)
+  tile=$(e2e_window_id TesslyTile)
+}

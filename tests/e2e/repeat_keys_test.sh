@@ -25,14 +25,7 @@ next=$(spring_festival "$year")
 # Counted in normal mode: a date n days ahead shows n.
 days=$((($(date -d "$next" +%s) - $(date -d "$(date +%F)" +%s)) / 86400))
 
-atspi focused >/dev/null || e2e_fail "no accessibility registry on the session bus"
-out=$E2E_TMP/out.txt
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$E2E_DIR/Tessly" >"$out" 2>"$E2E_TMP/err.txt" &
-E2E_PIDS+=($!)
-e2e_wait_for_log "$out"
-e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
-e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile window"
-main=$(e2e_window_id Tessly)
+start_tessly
 
 timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || e2e_fail "cannot activate the main window"
 e2e_wait_for active_is "$main" || e2e_fail "the main window is not active"

@@ -31,17 +31,7 @@ put 春节 "$(day 60)" bbbbb
 put 生日 "$(day 10)" ccccc
 new_date=$(day 45)
 
-# The registry answers before the program starts, so that the program finds
-# the accessibility bus at once.
-atspi focused >/dev/null || e2e_fail "no accessibility registry on the session bus"
-out=$E2E_TMP/out.txt
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$E2E_DIR/Tessly" >"$out" 2>"$E2E_TMP/err.txt" &
-E2E_PIDS+=($!)
-e2e_wait_for_log "$out"
-e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
-e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile window"
-main=$(e2e_window_id Tessly)
-tile=$(e2e_window_id TesslyTile)
+start_tessly
 
 # The dump: three list items, nearest date first, each inside the list.
 want_dump="list item|生日, $(day 10), 10天
