@@ -25,9 +25,19 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get install -y -qq --no-install-recommends qt6-base-dev qt6-base-dev-tools \
   g++-mingw-w64-x86-64-posix cmake ninja-build perl zstd dpkg-dev tcl8.6 >/dev/null
-if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-    $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+# The source packages: the same archives as the binary ones. Installed
+# systems list them in debian.sources; debootstrap writes a one-line
+# sources.list.
+if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -rqs '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  elif grep -qs '^deb ' /etc/apt/sources.list; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+  else
+    echo "build-kit: no Debian archive found in /etc/apt to fetch the source packages from" >&2
+    exit 1
+  fi
   $SUDO apt-get update -qq
 fi
 
