@@ -22,6 +22,7 @@
 #include "app/main_window.h"
 #include "app/second_start.h"
 #include "app/startup.h"
+#include "app/toolkit_start.h"
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/log_macros.h"
@@ -43,20 +44,6 @@ void prefer_xwayland() {
     if (wayland && *wayland && x11 && *x11) qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// The toolkit ends the process with an abort when it cannot open its platform
-// (a display that does not answer, a missing platform plugin): say so in one
-// line and leave with 1. (On Windows the toolkit has shown its own message box
-// by then.)
-void on_toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtFatalMsg) {
-        std::cerr << message.toStdString() << std::endl;
-        return;
-    }
-    std::cerr << "Tessly: cannot open a window: " << message.section(QLatin1Char('\n'), 0, 0).toStdString()
-              << std::endl;
-    std::_Exit(1);
-}
-
 // A start that cannot go on: standard error, and a window where there is a
 // screen to show it on.
 int fail_start(const std::string& text) {
@@ -74,9 +61,9 @@ int entry(int argc, char** argv, const std::string& platform) {
         return 1;
     }
     prefer_xwayland();
-    const QtMessageHandler previous = qInstallMessageHandler(on_toolkit_message);
+    ToolkitStart toolkit_start;
     QApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    toolkit_start.done();
 
     // The program's own files are read where it is installed; the files it
     // writes go beside it when it may write there, else to the user's folder.
