@@ -59,8 +59,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessly.app/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is loaded when the first update check runs, so shlibdeps does not see
 # it; the CJK font draws the cards; the bundle is linked from ca-certificates;
-# the xcb platform plugin is loaded, not linked.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins")
+# the xcb platform plugin is loaded, not linked; Qt's Chinese texts are read
+# from Qt's translations folder.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libcurl4, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

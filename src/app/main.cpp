@@ -20,6 +20,7 @@
 #include "app/command_line.h"
 #include "app/entry_platform.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "app/second_start.h"
 #include "app/startup.h"
 #include "app/toolkit_start.h"
@@ -76,6 +77,7 @@ int entry(int argc, char** argv, const std::string& platform) {
     }
     std::cout << program_dir << std::endl;
     set_program_dir(program_dir);
+    load_qt_translation();
     // The update check trusts exactly this bundle.
     std::cout << program_file("cacert.pem") << std::endl;
 
