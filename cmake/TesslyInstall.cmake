@@ -6,6 +6,7 @@
 #   share/applications/              the menu entry
 #   share/icons/hicolor/NxN/apps/    the icon, 16 to 256 px, made from favicon.ico
 #   share/metainfo/                  the AppStream metadata
+#   share/man/man1/tessly.1.gz       the manual page
 #   share/doc/tessly/                copyright and changelog
 # The writable files then go to the user's data folder (~/.local/share/Tessly).
 include(GNUInstallDirs)
@@ -41,6 +42,14 @@ add_custom_command(OUTPUT ${tessly_changelog}
 add_custom_target(tessly_changelog ALL DEPENDS ${tessly_changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${tessly_changelog}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessly)
+
+# The manual page, compressed the same way.
+set(tessly_man ${CMAKE_CURRENT_BINARY_DIR}/tessly.1.gz)
+add_custom_command(OUTPUT ${tessly_man}
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/resources/man/tessly.1 > ${tessly_man}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/man/tessly.1 VERBATIM)
+add_custom_target(tessly_man ALL DEPENDS ${tessly_man})
+install(FILES ${tessly_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package (cpack -G DEB): tessly_<version>_amd64.deb, its library
 # dependencies read from the binary by dpkg-shlibdeps.

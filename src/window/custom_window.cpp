@@ -37,7 +37,7 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     height_ = options.height.value_or(300);
     title = options.title.value_or(QStringLiteral("无标题"));
     const QString position = options.position.value_or(QStringLiteral("center"));
-    icon_path = options.icon ? *options.icon : QString::fromStdString(join_path(program_dir(), "favicon.ico"));
+    icon_path = options.icon ? *options.icon : QString::fromStdString(program_file("favicon.ico"));
     // Only the tile may stay above other programs' windows, and it asks.
     const int topmost = options.topmost.value_or(0);
     const double alpha = options.alpha.value_or(1.0);
