@@ -17,6 +17,7 @@
 #include "store/settings.h"
 #include "window/accessible_role.h"
 #include "window/snap.h"
+#include "window/tile_clearance.h"
 #include "window/work_area.h"
 
 void apply_geometry(QWidget* window, double width, double height, double x, double y) {
@@ -67,6 +68,7 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     }
     set_position(position, pre_window, geometry);
     set_auto_margin(auto_margin_flag);
+    keep_windows_clear_of_tile();
 }
 
 CustomWindow::~CustomWindow() = default;
