@@ -69,7 +69,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is loaded when the first update check runs, so shlibdeps does not see
 # it; the CJK font draws the cards; the bundle is linked from ca-certificates;
 # the xcb platform plugin is loaded, not linked; Qt's Chinese texts are read
-# from Qt's translations folder.
+# from Qt's translations folder. Qt's Wayland plugin is not asked for: on a
+# Wayland session Tessly runs on XWayland, where the tile can stay on top and
+# be placed; without XWayland it says it needs it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libcurl4, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
