@@ -224,9 +224,12 @@ private:
 
     // The groove with its outline first, then the handle over it.
     void draw_slider(const QStyleOptionComplex& option, QPainter* painter, const QWidget* widget) const {
-        QStyleOptionSlider rest;
-        if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(&option)) rest = *slider;
-        rest.QStyleOption::operator=(option);
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(&option);
+        if (!slider) {
+            QProxyStyle::drawComplexControl(CC_Slider, &option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider rest(*slider);
         rest.subControls = option.subControls & ~SC_SliderHandle;
         QProxyStyle::drawComplexControl(CC_Slider, &rest, painter, widget);
         const QColor colour = (option.state & State_Enabled) ? colours_.control : colours_.disabled;
