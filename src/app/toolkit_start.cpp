@@ -13,8 +13,13 @@ bool holding = false;
 QStringList held;
 
 // The toolkit's last words name the plugins it has; the rest of its text
-// (the advice to reinstall) is left out.
+// (the advice to reinstall) is left out. On Windows there is no display to
+// miss: only the zip's platform plugin, and reinstalling is the cure the
+// toolkit's own message box has already named.
 std::string failure_line(const QString& message) {
+#ifdef _WIN32
+    return "Tessly: cannot open a window: " + message.section(QLatin1Char('\n'), 0, 0).toStdString();
+#else
     std::string line = "Tessly: " + no_display_text() + "，但 Qt 的平台插件一个也打不开";
     const QString marker = QStringLiteral("Available platform plugins are: ");
     if (const qsizetype at = message.indexOf(marker); at >= 0) {
@@ -23,6 +28,7 @@ std::string failure_line(const QString& message) {
         line += "（已有的插件：" + plugins.toStdString() + "）";
     }
     return line;
+#endif
 }
 
 void on_toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
