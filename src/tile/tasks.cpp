@@ -18,6 +18,7 @@
 #include "store/task_store.h"
 #include "tile/card_layout.h"
 #include "tile/repeat_rules.h"
+#include "tile/task_order.h"
 #include "tile/tile.h"
 #include "tile/tile_canvas.h"
 
@@ -62,7 +63,11 @@ QPainterPath card_path(const CardGeometry& g, double t, double radius) {
 }  // namespace
 
 Tasks::Tasks(Tile* owner, NowFn now, bool count_days)
-    : pre_window(owner), mydb_dict(owner->mydb_dict), mysetting_dict(owner->mysetting_dict), now_(std::move(now)) {
+    : pre_window(owner),
+      mydb_dict(owner->mydb_dict),
+      mysetting_dict(owner->mysetting_dict),
+      now_(std::move(now)),
+      order_(*mydb_dict, owner->logger) {
     if (!count_days) return;
     try {
         init_update_time();
@@ -130,13 +135,15 @@ CardFonts fitted_fonts(const CardGeometry& g, CardFonts f, const QStringList& co
         f.time = sized(f.time, f.time.pointSizeF() * k);
     }
     const double text_width = at.count.x - at.name.x;
+    // Measured once per size tried: measuring a text is most of the cost.
+    double count_width = widest(f.count, counts);
     for (int i = 0; i < 20; ++i) {
-        const double k =
-            std::min({1.0, g.h / QFontMetricsF(f.count).height(), text_width / 2 / widest(f.count, counts)});
+        const double k = std::min({1.0, g.h / QFontMetricsF(f.count).height(), text_width / 2 / count_width});
         if (k >= 1 || f.count.pointSizeF() <= 1) break;
         f.count = sized(f.count, f.count.pointSizeF() * std::min(0.97, k));
+        count_width = widest(f.count, counts);
     }
-    const double date_room = text_width - widest(f.count, counts) - kTextGap;
+    const double date_room = text_width - count_width - kTextGap;
     for (int i = 0; i < 20; ++i) {
         const double w = widest(f.time, dates);
         if (w <= date_room || f.time.pointSizeF() <= 1) break;
@@ -163,41 +170,24 @@ std::vector<TaskRecord> Tasks::ordered_records() const {
 
 void Tasks::show_all() {
     const Logger& logger = pre_window->logger;
-    // All settings in one listing: a read per key would wait on the store's
-    // thread seven times. A key missing or of the wrong shape is read on its
-    // own, which logs it and falls back to its default.
     KeyValueStore& settings = *mysetting_dict;
-    std::map<std::string, Item> stored;
-    for (const StoredEntry& entry : settings.items()) {
-        try {
-            Value value = entry.value();
-            if (value.size() == 1) stored.emplace(entry.key, std::move(value[0]));
-        } catch (const DecodeError&) {
-        }
-    }
-    const auto setting = [&]<class T>(const char* name, T (*read)(KeyValueStore&, const std::string&, const Logger&)) {
-        const auto it = stored.find(name);
-        if (it != stored.end())
-            if (const T* v = std::get_if<T>(&it->second)) return *v;
-        return read(settings, name, logger);
-    };
-    const std::int64_t radius = setting(key::task_radius, read_int);
-    const Quad task_geometry = setting(key::task_geometry, read_quad);
-    const Quad tile_geometry = setting(key::tile_geometry, read_quad);
+    const std::int64_t radius = read_int(settings, key::task_radius, logger);
+    const Quad task_geometry = read_quad(settings, key::task_geometry, logger);
+    const Quad tile_geometry = read_quad(settings, key::tile_geometry, logger);
     // Held to the sliders' ranges: a damaged store draws like the nearest
     // setting instead of freezing the program on a giant font.
-    const int time_scale = held_font_size(setting(key::time_scale, read_int), 20);
-    const int title_scale = held_font_size(setting(key::title_scale, read_int), 20);
-    const int count_scale = held_font_size(setting(key::count_scale, read_int), 30);
+    const int time_scale = held_font_size(read_int(settings, key::time_scale, logger), 20);
+    const int title_scale = held_font_size(read_int(settings, key::title_scale, logger), 20);
+    const int count_scale = held_font_size(read_int(settings, key::count_scale, logger), 30);
     // Read once per redraw rather than once per card: nothing can change it
     // in between.
-    const std::string mode = setting(key::mode, read_text);
+    const std::string mode = read_text(settings, key::mode, logger);
 
     const CardGeometry g = held_card_geometry(task_geometry[0], task_geometry[1], task_geometry[2], task_geometry[3]);
     TileCanvas* canvas = pre_window->canvas;
     canvas->clear();
 
-    std::vector<TaskRecord> records = ordered_records();
+    order_.update();
 
     const QStringList yahei{QStringLiteral("microsoft yahei"), QStringLiteral("WenQuanYi Micro Hei")};
     // Where "Times" itself is missing, its usual stand-ins before the CJK fallback.
@@ -216,8 +206,8 @@ void Tasks::show_all() {
         more_font = sized(more_font, more_font.pointSizeF() * (g.h - 6) / (more_height - 6));
         more_height = g.h;
     }
-    const Rows rows = rows_that_fit(g, records.size(), area ? area->height : one.height * 10, more_height);
-    records.resize(rows.cards);
+    const Rows rows = rows_that_fit(g, order_.size(), area ? area->height : one.height * 10, more_height);
+    const std::vector<TaskRecord> records = order_.first(rows.cards);
 
     QStringList counts, dates;
     for (const TaskRecord& record : records) {

@@ -15,6 +15,7 @@
 #include "store/task_record.h"
 #include "store/task_store.h"
 #include "tile/card_layout.h"
+#include "tile/task_order.h"
 
 class Tile;
 class TileCanvas;
@@ -94,4 +95,5 @@ private:
                   const QFont& title_font, const QFont& time_font, const QFont& count_font);
 
     NowFn now_;
+    TaskOrder order_;
 };

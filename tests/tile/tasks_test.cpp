@@ -1,6 +1,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "tile_fixture.h"
@@ -231,6 +233,46 @@ TEST_F(TasksTest, CardTextsStayOnOneLineInsideTheCardAndNeverOverlap) {
     }
     // The stored names are whole.
     for (const std::string& name : names) EXPECT_EQ(TaskRecord::from_value(db->get(name))->name, name);
+}
+
+// The order kept between redraws is read again whenever the rows held
+// change: a write, a write the file refuses (taken back), a reload.
+TEST_F(TasksTest, ARedrawFollowsEveryChangeOfTheRowsHeld) {
+    store("five", "2024-03-16", "aaaaa", "5");
+    store("minus two", "2024-03-09", "bbbbb", "-2");
+    db->hold_rows();
+    auto tile = make_tile();
+    tile->tasks->show_all();
+    ASSERT_EQ(names(*tile), (std::vector<std::string>{"minus two", "five"}));
+
+    const auto put = [&](const std::string& name, const std::string& count, const char* tag) {
+        return Change::put(name, TaskRecord{name, "2024-03-16", count, kCardColor, tag, kTextColor}.to_value());
+    };
+    db->write({put("five", "-9", "aaaaa")});
+    tile->tasks->show_all();
+    EXPECT_EQ(names(*tile), (std::vector<std::string>{"five", "minus two"})) << "a count rewritten";
+    ASSERT_TRUE(db->flush(std::chrono::seconds(10)));
+
+    {
+        StoreLock lock(dir.file("my_db.sqlite"));
+        std::atomic<bool> refused{false};
+        db->write({put("new", "-50", "ccccc"), Change::erase("minus two")},
+                  [&](std::exception_ptr error) { refused = error != nullptr; });
+        tile->tasks->show_all();
+        EXPECT_EQ(names(*tile), (std::vector<std::string>{"new", "five"})) << "a write shown at once";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refused.load(); }, 10000)) << "the locked file refused nothing";
+    }
+    tile->tasks->show_all();
+    EXPECT_EQ(names(*tile), (std::vector<std::string>{"five", "minus two"})) << "a refused write taken back";
+
+    // Another connection changes the file (as a restore of defaults does).
+    {
+        KeyValueStore other(dir.file("my_db.sqlite"), logger);
+        other.remove("five");
+    }
+    db->reload_rows();
+    tile->tasks->show_all();
+    EXPECT_EQ(names(*tile), (std::vector<std::string>{"minus two"})) << "a reload";
 }
 
 TEST_F(TasksTest, ErrorRecordsShowANamesControlCharactersEscaped) {
