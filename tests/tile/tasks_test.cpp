@@ -235,6 +235,43 @@ TEST_F(TasksTest, CardTextsStayOnOneLineInsideTheCardAndNeverOverlap) {
     for (const std::string& name : names) EXPECT_EQ(TaskRecord::from_value(db->get(name))->name, name);
 }
 
+// The count shrinks to the card's height as well as to its width, and the
+// date to the room the count leaves it: at large fonts a short count would
+// otherwise reach over the date below it, and a long date run under a wide
+// count.
+TEST_F(TasksTest, AtLargeFontsTheCountStaysInsideTheCardAndClearOfTheDate) {
+    const struct {
+        const char* what;
+        std::int64_t title, time, count_scale;
+        Quad card;
+        const char* count;
+    } cases[] = {
+        {"the smallest card, one digit", 20, 20, 30, {200, 40, 12, 12}, "0"},
+        {"the smallest card, two digits", 20, 20, 30, {200, 40, 12, 12}, "-3"},
+        {"the largest card, one digit", 20, 20, 30, {320, 80, 1, 1}, "0"},
+        {"the largest card, six digits", 20, 20, 30, {320, 80, 1, 1}, "-99999"},
+        {"a tiny name, a large date, a wide count", 1, 20, 30, {200, 80, 12, 12}, "-99999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_setting(*settings, key::title_scale, c.title);
+        write_setting(*settings, key::time_scale, c.time);
+        write_setting(*settings, key::count_scale, c.count_scale);
+        write_setting(*settings, key::task_geometry, c.card);
+        db->clear();
+        store("期末考试", "2024-03-16", "aaaaa", c.count);
+        auto tile = make_tile();
+        tile->tasks->show_all();
+        const auto cards = card_texts(*tile);
+        ASSERT_EQ(cards.size(), 1u);
+        const CardTexts& t = cards[0];
+        const double top = static_cast<double>(c.card[3]), bottom = top + static_cast<double>(c.card[1]);
+        EXPECT_GE(t.count->box.top(), top - 0.5);
+        EXPECT_LE(t.count->box.bottom(), bottom + 0.5);
+        EXPECT_FALSE(t.date->box.intersects(t.count->box)) << "the date under the count";
+    }
+}
+
 // The order kept between redraws is read again whenever the rows held
 // change: a write, a write the file refuses (taken back), a reload.
 TEST_F(TasksTest, ARedrawFollowsEveryChangeOfTheRowsHeld) {

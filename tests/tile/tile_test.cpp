@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTest>
 
@@ -32,6 +33,32 @@ std::string drag(Tile& tile, QPoint delta) {
     // The place is queued for the store; its outcome is told once it is done.
     EXPECT_TRUE(tile.mysetting_dict->flush(std::chrono::seconds(30))) << "the queued write never finished";
     return testing::internal::GetCapturedStdout();
+}
+
+// A card of the canvas is its shape and the texts after it with its tag: an
+// untagged decoration and the line of the schedules left out, drawn after
+// the last card, are not read as part of it.
+TEST(TileCanvasCards, ACardIsItsShapeAndTheTextsOfItsTag) {
+    TileCanvas canvas;
+    QPainterPath box;
+    box.addRect(12, 12, 276, 60);
+    const auto text = [&](const QString& t, const std::string& tag) {
+        canvas.add_text({20, 20}, TextAnchor::NorthWest, t, QFont(), Qt::white, Qt::AlignLeft, tag);
+    };
+    canvas.add_shape(box, Qt::black, Qt::black, 1, "aaaaa");
+    text("期末考试", "aaaaa");
+    text("2027-01-15", "aaaaa");
+    text("30天", "aaaaa");
+    canvas.add_shape(box.translated(0, 72), Qt::black, Qt::black, 1, "");
+    text("装饰", "");
+    canvas.add_shape(box.translated(0, 144), Qt::black, Qt::black, 1, kMoreTag);
+    text("还有 5 个日程", kMoreTag);
+    const std::vector<CanvasCard> cards = canvas.cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].name(), QStringLiteral("期末考试, 2027-01-15, 30天"));
+    EXPECT_FALSE(cards[0].is_more_line());
+    EXPECT_EQ(cards[1].name(), QStringLiteral("还有 5 个日程"));
+    EXPECT_TRUE(cards[1].is_more_line());
 }
 
 Quad stored_geometry(KeyValueStore& settings) { return std::get<Quad>(settings.get(key::tile_geometry).at(0)); }
