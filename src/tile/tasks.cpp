@@ -24,16 +24,6 @@
 
 namespace {
 
-Tasks::EditorOpener& editor_opener() {
-    static Tasks::EditorOpener* opener = new Tasks::EditorOpener;
-    return *opener;
-}
-
-Tasks::DeleteAsker& delete_asker() {
-    static Tasks::DeleteAsker* asker = new Tasks::DeleteAsker;
-    return *asker;
-}
-
 // Room left between the name or the date and the count.
 constexpr double kTextGap = 4;
 
@@ -76,8 +66,6 @@ Tasks::Tasks(Tile* owner, NowFn now, bool count_days)
         report_failure_text(pre_window->logger, "更新日程天数", rewrite_failure);
     }
 }
-
-void Tasks::set_editor_opener(EditorOpener opener) { editor_opener() = std::move(opener); }
 
 void Tasks::init_update_time() {
     std::vector<Change> changes = day_count_changes(*mydb_dict, now_, pre_window->logger, advance_by_rules());
@@ -333,16 +321,14 @@ std::optional<TaskRecord> Tasks::find_by_tag(const std::string& tag) const {
 
 void Tasks::double_click(const std::string& tag) {
     if (const auto record = find_by_tag(tag)) {
-        if (const auto& opener = editor_opener()) opener(pre_window, *record);
+        emit pre_window->edit_requested(*record);
         return;
     }
     std::cout << "no!" << tag << std::endl;
 }
 
-void Tasks::set_delete_asker(DeleteAsker asker) { delete_asker() = std::move(asker); }
-
 void Tasks::ask_delete(const std::string& tag) {
     const auto record = find_by_tag(tag);
     if (!record) throw std::runtime_error("no stored schedule is drawn with the tag " + tag);
-    if (const auto& asker = delete_asker()) asker(pre_window, *record);
+    emit pre_window->delete_requested(*record);
 }

@@ -66,18 +66,11 @@ public:
     // rules (none without them).
     AdvanceFn advance_by_rules() const;
 
-    // Opens the task editor on a record (set by the dialogs at start-up; until
-    // then a double-click on a card only finds the record).
-    using EditorOpener = std::function<void(Tile* owner, const TaskRecord& record)>;
-    static void set_editor_opener(EditorOpener opener);
-
+    // A double-click on a card: the tile asks for the editor on the first
+    // stored record with that tag (edit_requested).
     void double_click(const std::string& tag);
-
-    // Asks before deleting one schedule (set by the dialogs at start-up; the
-    // asker removes it and redraws on "确认").
-    using DeleteAsker = std::function<void(Tile* owner, const TaskRecord& record)>;
-    static void set_delete_asker(DeleteAsker asker);
-    // Delete on a card: asks about the first stored record with that tag.
+    // Delete on a card: the tile asks for the deletion of the first stored
+    // record with that tag (delete_requested), which asks the user first.
     void ask_delete(const std::string& tag);
 
     // Why the day counts could not be stored at start; empty when they were.

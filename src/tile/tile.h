@@ -112,6 +112,10 @@ signals:
     void all_tasks_requested();
     void home_requested();
     void quit_requested();
+    // A card asks for the editor on its schedule, or for its deletion (which
+    // asks the user first).
+    void edit_requested(const TaskRecord& record);
+    void delete_requested(const TaskRecord& record);
     // The cards were drawn anew: what lists the schedules reads them again.
     void tasks_redrawn();
 

@@ -36,7 +36,6 @@ protected:
         store("甲", "2022-06-10", "aaaaa");
         store("乙", "2022-06-11", "bbbbb");
         make_tile();
-        install_task_editor_opener();
     }
 
     void key(Qt::Key k) { QTest::keyClick(tile->canvas, k); }

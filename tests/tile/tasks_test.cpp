@@ -116,8 +116,8 @@ TEST_F(TasksTest, DoubleClickOpensTheFirstRecordWithTheTagOrPrintsNo) {
     store("two", "2024-03-13", "share");
     store("three", "2024-03-14", "other");
     std::vector<std::string> opened;
-    Tasks::set_editor_opener([&](Tile*, const TaskRecord& r) { opened.push_back(r.name); });
     auto tile = make_tile();
+    QObject::connect(tile.get(), &Tile::edit_requested, [&](const TaskRecord& r) { opened.push_back(r.name); });
     tile->tasks->show_all();
 
     // On the second card's date text, through the canvas.
@@ -134,7 +134,6 @@ TEST_F(TasksTest, DoubleClickOpensTheFirstRecordWithTheTagOrPrintsNo) {
     tile->tasks->double_click("zzzzz");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no!zzzzz\n");
     EXPECT_EQ(opened.size(), 1u);
-    Tasks::set_editor_opener({});
 }
 
 TEST_F(TasksTest, DeletingRecords) {

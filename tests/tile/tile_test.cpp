@@ -308,8 +308,8 @@ TEST_F(TileTest, ATileShrunkOffTheScreenWhileRunningIsBroughtBackAndStored) {
 TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgram) {
     store("exam", "2024-03-20", "aaaaa");
     int opened = 0;
-    Tasks::set_editor_opener([&](Tile*, const TaskRecord&) { ++opened; });
     auto tile = make_tile();
+    QObject::connect(tile.get(), &Tile::edit_requested, [&] { ++opened; });
     first_drawing(*tile);
     const QPoint card(150, 12 + 30);
     const auto double_click = [&] {
@@ -347,7 +347,6 @@ TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgra
     tile->midnight_watch->check();
     EXPECT_EQ(stored_count(), "8");
     EXPECT_EQ(texts(*tile).at(2), "9天");
-    Tasks::set_editor_opener({});
 }
 
 TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {
