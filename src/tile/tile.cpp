@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <string_view>
 #include <thread>
 
 #include "common/log_macros.h"
@@ -181,23 +183,18 @@ void Tile::closeEvent(QCloseEvent* event) {
 
 void Tile::relay(const std::string& message) {
     TLOG_INFO(logger, "{}", message);
-    if (message == "update_theme_Acrylic")
-        set_theme("Acrylic");
-    else if (message == "update_theme_Aero")
-        set_theme("Aero");
-    else if (message == "set_task_right_angle")
-        set_task_radius(0);
-    else if (message == "set_task_round_angle")
-        set_task_radius(25);
-    else if (message == "set_window_top")
-        set_top(1);
-    else if (message == "cancel_window_top")
-        set_top(0);
-    else if (message == "refresh_tasks")
-        tasks->refresh_tasks();
-    else if (message == "show_all_tasks")
-        tasks->show_all();
-    // Anything else has been logged and is dropped.
+    // The tile's own messages; anything else has been logged and is dropped.
+    static const std::map<std::string_view, void (*)(Tile&)> actions = {
+        {"update_theme_Acrylic", [](Tile& t) { t.set_theme("Acrylic"); }},
+        {"update_theme_Aero", [](Tile& t) { t.set_theme("Aero"); }},
+        {"set_task_right_angle", [](Tile& t) { t.set_task_radius(0); }},
+        {"set_task_round_angle", [](Tile& t) { t.set_task_radius(25); }},
+        {"set_window_top", [](Tile& t) { t.set_top(1); }},
+        {"cancel_window_top", [](Tile& t) { t.set_top(0); }},
+        {"refresh_tasks", [](Tile& t) { t.tasks->refresh_tasks(); }},
+        {"show_all_tasks", [](Tile& t) { t.tasks->show_all(); }},
+    };
+    if (const auto it = actions.find(message); it != actions.end()) it->second(*this);
 }
 
 void Tile::focus_cards() {
