@@ -286,10 +286,14 @@ void Tile::drag_press(QPoint global) {
     CustomWindow::drag_press(global);
 }
 
-void Tile::drag_release(QPoint global, KeyValueStore*) {
+void Tile::drag_release(QPoint global) {
     if (tile_theme_name == "Acrylic") {
         window_effect->setAcrylicEffect(hwnd, tile_transparent);
         set_background(QString::fromStdString(bg));
     }
-    CustomWindow::drag_release(global, mysetting_dict);
+    CustomWindow::drag_release(global);
+}
+
+void Tile::save_place(int width, int height, int x, int y) {
+    mysetting_dict->write({Change::put(key::tile_geometry, Value{Quad{width, height, x, y}})}, tell_place_saved);
 }

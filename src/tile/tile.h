@@ -72,7 +72,7 @@ public:
     QPointer<QMenu> menu;
 
     void drag_press(QPoint global) override;
-    void drag_release(QPoint global, KeyValueStore* settings = nullptr) override;
+    void drag_release(QPoint global) override;
 
     Logger logger;
     std::string bg;
@@ -120,6 +120,9 @@ signals:
     void tasks_redrawn();
 
 protected:
+    // The tile's place, tile_geometry in the settings store: queued, its
+    // outcome told once the store's worker knows it.
+    void save_place(int width, int height, int x, int y) override;
     // Close requests from outside (Alt+F4, the window manager, WM_CLOSE) are
     // refused: nothing could bring the tile back. The program's own close()
     // at its end is not spontaneous and goes through.

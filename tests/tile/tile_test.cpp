@@ -89,6 +89,19 @@ TEST_F(TileTest, ADragSnapsOnlyWithAutoMarginAndStoresThePlace) {
     EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 7, snapped[3]}));
 }
 
+// The tile keeps its place: a release stores it, then moves there.
+TEST_F(TileTest, ReleaseWritesThePlaceFirst) {
+    auto tile = make_tile(tile_window_options(Quad{300, 84, 20, 20}, 1, 0, 0));
+    tile->drag_press({30, 30});
+    testing::internal::CaptureStdout();
+    tile->drag_release({130, 20});
+    // The write is queued; its outcome is told once the store has done it.
+    ASSERT_TRUE(settings->flush(std::chrono::seconds(30))) << "the queued write never finished";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "写入数据库成功\n");
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 120, 10}));
+    EXPECT_EQ(tile->pos(), QPoint(120, 10));
+}
+
 TEST_F(TileTest, CloseRequestsFromOutsideAreRefusedButTheProgramsOwnCloseEndsIt) {
     auto tile = make_tile();
     first_drawing(*tile);
