@@ -2,8 +2,9 @@
 // The list of schedules as the tile shows them: draws one card per stored
 // record on the tile's canvas, nearest date first, sizes the tile to fit, and
 // is the one place through which schedules are added, removed and redrawn.
+// Its rooms: TaskOrder holds and orders the records, TaskWriter writes them,
+// CardPainter draws them.
 
-#include <QFont>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -16,16 +17,10 @@
 #include "store/task_store.h"
 #include "tile/card_layout.h"
 #include "tile/task_order.h"
+#include "tile/task_writer.h"
 
 class Tile;
 class TileCanvas;
-
-// The day-count pass could list the schedules but not store their new counts
-// (a schedules file that can be read but not written).
-class CountRewriteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Tasks {
 public:
@@ -83,10 +78,6 @@ public:
 private:
     // The first stored record with that tag, in store order.
     std::optional<TaskRecord> find_by_tag(const std::string& tag) const;
-    // Draws one card with its top edge at t.
-    void add_task(const TaskRecord& record, const QString& count, double t, const CardGeometry& g, double radius,
-                  const QFont& title_font, const QFont& time_font, const QFont& count_font);
-
-    NowFn now_;
     TaskOrder order_;
+    TaskWriter writer_;
 };
