@@ -74,11 +74,11 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
            Logger logger_, const WindowOptions& options, NowFn now, bool count_days, RepeatRules* repeats_)
     : CustomWindow(options),
       logger(std::move(logger_)),
-      bg(std::move(bg_)),
       exe_dir_path(std::move(exe_dir_path_)),
       mydb_dict(mydb_dict_),
       mysetting_dict(mysetting_dict_),
       repeats(repeats_),
+      bg(std::move(bg_)),
       now_(std::move(now)) {
     // A damaged store may hold any size: a window of 32,767 pixels a side
     // would take the program minutes to paint.

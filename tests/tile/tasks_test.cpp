@@ -107,7 +107,7 @@ TEST_F(TasksTest, CardItemsCarryTheTagAndTheCornerRadius) {
     tile->run_relay_now();  // the initialisation thread's message, if already posted
     tile->queue->post("set_task_round_angle");
     tile->run_relay_now();
-    EXPECT_EQ(tile->task_radius, 25);
+    EXPECT_EQ(tile->radius(), 25);
     EXPECT_FALSE(tile->canvas->items()[0].path.contains(QPointF(13, 13)));
 }
 

@@ -200,7 +200,7 @@ TEST_F(TileTest, AfterATopmostChangeTheEffectIsOnTheTilesNativeWindow) {
             tile->run_relay_now();
             const NativeWindow now = tile->winId();
             ASSERT_NE(now, before) << "a new native window";
-            EXPECT_EQ(tile->hwnd, now);
+            EXPECT_EQ(tile->native_window(), now);
             EXPECT_EQ(seen, (std::vector<std::pair<NativeWindow, std::uint32_t>>{{now, state}}));
         }
     }
@@ -221,7 +221,7 @@ TEST_F(TileTest, ThemeAndTransparencyFromTheStore) {
     EXPECT_EQ(aero->window_effect->policy().AccentState, 3u);
     aero->modify_transparent(1);  // removed and applied again: still aero
     EXPECT_EQ(aero->window_effect->policy().AccentState, 3u);
-    EXPECT_EQ(aero->tile_theme_name, "Aero");
+    EXPECT_EQ(aero->theme_name(), "Aero");
 }
 
 TEST_F(TileTest, RelayHandlesMessagesInPostingOrderAndDropsUnknownOnes) {
@@ -237,7 +237,7 @@ TEST_F(TileTest, RelayHandlesMessagesInPostingOrderAndDropsUnknownOnes) {
 
     EXPECT_EQ(tile->canvas->items().size(), 4u);
     EXPECT_FALSE(tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(tile->tile_theme_name, "Aero");
+    EXPECT_EQ(tile->theme_name(), "Aero");
     EXPECT_TRUE(tile->queue->empty());
     const std::string log = log_text();
     std::size_t at = 0;
