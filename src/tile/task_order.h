@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/log_fwd.h"
@@ -24,19 +25,19 @@ public:
     // left out.
     void update();
     // The drawable records at the last update.
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return keys_.size(); }
     // The first n of them in drawing order (all, when there are fewer),
-    // decoded from the store.
-    std::vector<TaskRecord> first(std::size_t n) const;
+    // decoded from the store. Only as many as asked for are put in order.
+    std::vector<TaskRecord> first(std::size_t n);
 
 private:
-    struct Entry {
-        std::int64_t count;
-        std::string key;
-    };
     KeyValueStore& store_;
     Logger logger_;
     bool read_ = false;
-    std::uint64_t version_ = 0;   // the store's rows_version at the last pass
-    std::vector<Entry> entries_;  // drawing order
+    std::uint64_t version_ = 0;      // the store's rows_version at the last pass
+    std::vector<std::string> keys_;  // the drawable records' names, in store order
+    // (day count, place in keys_): ordered by both, the drawing order, which
+    // keeps store order among equal counts. Only the first sorted_ are in order.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> order_;
+    std::size_t sorted_ = 0;
 };
