@@ -7,9 +7,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTest>
@@ -210,6 +212,46 @@ TEST(SecondStartClient, NobodyListeningIsUnreachableAndAListenerThatNeverAnswers
     ASSERT_EQ(::listen(fd, 4), 0);
     EXPECT_EQ(ask_to_show(path), ShowAnswer::silent);
     close(fd);
+}
+
+// Another user's listener where ours should be (a runtime folder open to
+// others) answers every request: our start must not take its word, nor send
+// it anything.
+TEST(SecondStartClient, AListenerOfAnotherUserIsNeverAsked) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    TempDir runtime;
+    chmod(runtime.str().c_str(), 0777);
+    const std::string path = runtime.file("tessly-show");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+            _exit(3);
+        chmod(path.c_str(), 0777);
+        if (write(ready[1], "y", 1) != 1) _exit(4);
+        for (;;) {
+            const int client = accept(fd, nullptr, nullptr);
+            if (client < 0) continue;
+            [[maybe_unused]] const ssize_t sent = send(client, kShownAnswer, sizeof kShownAnswer - 1, MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool listening = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    EXPECT_TRUE(listening);
+    if (listening) {
+        EXPECT_EQ(ask_to_show(path), ShowAnswer::unreachable);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 TEST(SecondStartChannel, TheFolderIsUsedOnlyWhenItIsTheUsersAlone) {
