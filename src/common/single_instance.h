@@ -2,8 +2,9 @@
 // The single-instance guard: one Tessly per user and data folder. Linux holds
 // a write lock (fcntl) on "tessly.lock" in the data folder; Windows holds a
 // mutex in the session's Local\ namespace named with the user's SID and the
-// data folder. Either is released by the system when the process ends, kill -9
-// included, so a crash never keeps the next start out. No network port: two
+// data folder, and a lock on the same file (for other users and sessions on a
+// shared folder). Each is released by the system when the process ends,
+// kill -9 included, so a crash never keeps the next start out. No network port: two
 // users of one machine, or two portable copies with their own folders, each
 // run their own Tessly. Qt-free.
 

@@ -43,9 +43,11 @@ StartVerdict judge_start(const GuardResult& guard, const std::string& data_dir,
         return verdict;
     }
     if (!guard.holder_is_us) {
-        verdict.refusal = "数据文件夹 " + data_dir + " 正被另一个用户（" + guard.holder_user +
-                          "）的 Tessly 使用。\nThe data folder " + data_dir +
-                          " is in use by the Tessly of another user (" + guard.holder_user + ").";
+        const bool named = !guard.holder_user.empty();
+        verdict.refusal = "数据文件夹 " + data_dir + " 正被另一个用户" +
+                          (named ? "（" + guard.holder_user + "）" : std::string("或另一个会话")) +
+                          "的 Tessly 使用。\nThe data folder " + data_dir + " is in use by the Tessly of another user" +
+                          (named ? " (" + guard.holder_user + ")." : std::string(" or session."));
         return verdict;
     }
     const ShowAnswer answer = ask ? ask() : ShowAnswer::unreachable;

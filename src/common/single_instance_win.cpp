@@ -35,6 +35,13 @@ std::string user_sid() {
     return sid;
 }
 
+std::wstring widen(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
 }  // namespace
 
 GuardResult take_single_instance_guard(const std::string& data_dir) {
@@ -63,7 +70,30 @@ GuardResult take_single_instance_guard(const std::string& data_dir) {
     // GUI thread, which lives as long as the process.
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        result.outcome = GuardOutcome::acquired;  // the handle stays open until the process ends
+        // The mutex keeps out this user's other starts in this session; a
+        // lock on a file in the folder keeps out everyone else's (another
+        // user's, another session's, another machine's on a shared folder).
+        const std::string file = data_dir + "\\tessly.lock";
+        const HANDLE lock = CreateFileW(widen(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        OVERLAPPED whole{};
+        if (lock != INVALID_HANDLE_VALUE &&
+            LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+            result.outcome = GuardOutcome::acquired;  // both handles stay open until the process ends
+            return result;
+        }
+        const DWORD code = GetLastError();
+        if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        if (code == ERROR_LOCK_VIOLATION) {
+            result.outcome = GuardOutcome::held;
+            result.holder_is_us = false;
+        } else {
+            result.lock = file;
+            result.error = error_text(code);
+        }
         return result;
     }
     CloseHandle(mutex);

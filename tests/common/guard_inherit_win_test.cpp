@@ -145,3 +145,29 @@ TEST(GuardInheritance, AChildOfTheHolderDoesNotKeepTheGuard) {
     CloseHandle(holder.hProcess);
     CloseHandle(holder.hThread);
 }
+
+TEST(GuardInheritance, AFolderLockedFromAnotherSessionOrUserIsRefused) {
+    if (*env("TESSLY_GUARD_ROLE")) GTEST_SKIP();
+    const std::string data = temp_folder("tessly-guard-shared-");
+    // What a Tessly of another user (whose mutex lives elsewhere) holds.
+    const HANDLE other = CreateFileA((data + "\\tessly.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole{};
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole));
+    int asked = 0;
+    const GuardResult guard = take_single_instance_guard(data);
+    const StartVerdict verdict = judge_start(guard, data, [&] {
+        ++asked;
+        return ShowAnswer::shown;
+    });
+    EXPECT_EQ(guard.outcome, GuardOutcome::held);
+    EXPECT_FALSE(verdict.run);
+    EXPECT_EQ(verdict.status, 1);
+    EXPECT_NE(verdict.refusal.find("正被另一个用户或另一个会话的 Tessly 使用"), std::string::npos) << verdict.refusal;
+    EXPECT_EQ(asked, 0);
+    // Once the other Tessly has gone, the folder is free.
+    CloseHandle(other);
+    EXPECT_EQ(take_single_instance_guard(data).outcome, GuardOutcome::acquired);
+}

@@ -3,7 +3,8 @@
 # objects, pipes and registry) and its own copy of the zip, on one display and
 # one network, while another program listens on 127.0.0.1:60123. Both Tessly
 # run at once, and each one's second start reaches its own: it ends with 0,
-# writes no log and leaves both running.
+# writes no log and leaves both running. A folder both may write is one
+# user's at a time: B's start of A's copy shows why it is refused and ends with 1.
 . "$(dirname "$0")/lib.sh"
 win_init "$@"
 win_display
@@ -51,4 +52,21 @@ second_start() {
 second_start A "$prefix_a" "$WIN_DIR"
 second_start B "$prefix_b" "$dir_b"
 kill -0 "$pid_a" 2>/dev/null && kill -0 "$pid_b" 2>/dev/null || win_fail "a second start ended a running Tessly"
+
+# B starts A's copy: the folder is A's while A's Tessly runs.
+exe_a_from_b="Z:${WIN_DIR//\//\\}\\Tessly.exe"
+out_r=$WIN_TMP/refused.txt
+(cd "$WIN_DIR" && WINEPREFIX=$prefix_b exec "$WINE" "$exe_a_from_b" >"$out_r" 2>&1 </dev/null) &
+pid_r=$!
+WIN_PIDS+=($pid_r)
+box() { xdotool search --onlyvisible --pid "$pid_r" 2>/dev/null | head -n 1; }
+box_or_end() { [ -n "$(box)" ] || ! kill -0 "$pid_r" 2>/dev/null; }
+win_wait_for box_or_end || win_fail "B's start of A's copy: neither a message box nor an end: $(cat "$out_r")"
+refusal=$(box)
+[ -n "$refusal" ] || win_fail "B's start of A's copy ended without a message box: $(cat "$out_r")"
+timeout 20 xdotool windowactivate --sync "$refusal" key Return || win_fail "the box did not take the keyboard"
+win_expect_end "$pid_r" "Return on the refusal"
+[ "$WIN_STATUS" -eq 1 ] || win_fail "B's start of A's copy ended with $WIN_STATUS: $(cat "$out_r")"
+grep -qF "正被另一个用户或另一个会话的 Tessly 使用" "$out_r" || win_fail "the refusal said: $(cat "$out_r")"
+kill -0 "$pid_a" 2>/dev/null || win_fail "A's Tessly went away"
 echo "PASS"
