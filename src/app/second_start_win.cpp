@@ -84,6 +84,11 @@ public:
         if (thread_.joinable()) thread_.join();
         for (Instance& c : clients_) close_instance(c);
         close_instance(waiting_);
+        // A cancelled read that never ended has had the time it gets.
+        for (Instance& c : cancelled_) {
+            WaitForSingleObject(c.overlapped.hEvent, 1000);
+            CloseHandle(c.overlapped.hEvent);
+        }
         if (stop_) CloseHandle(stop_);
         if (security_.lpSecurityDescriptor) LocalFree(security_.lpSecurityDescriptor);
     }
@@ -150,17 +155,33 @@ private:
         return true;
     }
 
-    static void close_instance(Instance& c) {
+    // Ends a client: false when its I/O, cancelled, did not end within a
+    // moment; the system may then still write into its OVERLAPPED, which must
+    // stay alive (drop() keeps it), and the thread never hangs here.
+    static bool close_instance(Instance& c) {
+        bool settled = true;
         if (c.pipe != INVALID_HANDLE_VALUE) {
-            CancelIo(c.pipe);
-            DWORD bytes = 0;
-            GetOverlappedResult(c.pipe, &c.overlapped, &bytes, TRUE);
+            if (!HasOverlappedIoCompleted(&c.overlapped)) {
+                CancelIo(c.pipe);
+                settled = WaitForSingleObject(c.overlapped.hEvent, 1000) == WAIT_OBJECT_0;
+            }
             DisconnectNamedPipe(c.pipe);
             CloseHandle(c.pipe);
             c.pipe = INVALID_HANDLE_VALUE;
         }
-        if (c.overlapped.hEvent) CloseHandle(c.overlapped.hEvent);
-        c.overlapped.hEvent = nullptr;
+        if (settled && c.overlapped.hEvent) {
+            CloseHandle(c.overlapped.hEvent);
+            c.overlapped.hEvent = nullptr;
+        }
+        return settled;
+    }
+
+    void drop(std::list<Instance>::iterator it) {
+        if (close_instance(*it)) {
+            clients_.erase(it);
+        } else {
+            cancelled_.splice(cancelled_.end(), clients_, it);
+        }
     }
 
     // Starts reading the client's one message; false when it is already over.
@@ -209,38 +230,26 @@ private:
             const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
             if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;  // stopped, or the channel no longer works
             if (woke == WAIT_OBJECT_0 + 1) {
-                if (clients_.size() >= kMaxClients) {
-                    close_instance(clients_.front());
-                    clients_.pop_front();
-                }
+                if (clients_.size() >= kMaxClients) drop(clients_.begin());
                 clients_.push_back(waiting_);
                 waiting_ = Instance{};
                 Instance& c = clients_.back();
                 c.deadline = GetTickCount64() + kShowRequestTimeoutMs;
-                if (!start_read(c)) {
-                    close_instance(c);
-                    clients_.pop_back();
-                }
+                if (!start_read(c)) drop(std::prev(clients_.end()));
                 // The next client finds an instance waiting for it at once.
                 if (!open_waiting()) return;
                 continue;
             }
             if (woke > WAIT_OBJECT_0 + 1 && woke < WAIT_OBJECT_0 + events.size()) {
                 auto it = std::next(clients_.begin(), woke - WAIT_OBJECT_0 - 2);
-                if (!finish(*it)) {
-                    close_instance(*it);
-                    clients_.erase(it);
-                }
+                if (!finish(*it)) drop(it);
                 continue;
             }
             // Time is up for some: drop those that are late.
             const ULONGLONG now = GetTickCount64();
             for (auto it = clients_.begin(); it != clients_.end();) {
                 auto next = std::next(it);
-                if (it->deadline <= now) {
-                    close_instance(*it);
-                    clients_.erase(it);
-                }
+                if (it->deadline <= now) drop(it);
                 it = next;
             }
         }
@@ -252,6 +261,7 @@ private:
     HANDLE stop_ = nullptr;
     Instance waiting_;
     std::list<Instance> clients_;
+    std::list<Instance> cancelled_;  // closed, their cancelled I/O not yet seen to end
     std::thread thread_;
 };
 

@@ -107,13 +107,10 @@ TEST_F(SecondStartWin, AnythingElseIsIgnoredAndThePipeGoesOn) {
         }
         for (HANDLE pipe : pipes) {
             if (!c.close_after) {
-                // Dropped within the read time-out: then even an empty write fails.
-                EXPECT_TRUE(wait_until(
-                    [&] {
-                        DWORD written = 0;
-                        return !WriteFile(pipe, "", 0, &written, nullptr);
-                    },
-                    kShowRequestTimeoutMs + 5000));
+                // Dropped within the read time-out: then the pipe is broken
+                // (looked at without writing, which could block).
+                EXPECT_TRUE(wait_until([&] { return !PeekNamedPipe(pipe, nullptr, 0, nullptr, nullptr, nullptr); },
+                                       kShowRequestTimeoutMs + 5000));
             }
             CloseHandle(pipe);
         }
