@@ -42,7 +42,10 @@ PROCESS_INFORMATION start_part(const char* part, const std::string& data_dir, co
 std::string temp_folder(const char* name) {
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
-    const std::string dir = std::string(base) + name + std::to_string(GetCurrentProcessId());
+    // Wine hands out the same few process ids again and again: the clock
+    // makes the folder new.
+    const std::string dir =
+        std::string(base) + name + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
     CreateDirectoryA(dir.c_str(), nullptr);
     return dir;
 }
