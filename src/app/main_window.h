@@ -115,6 +115,8 @@ public:
     // Other tab.
     QWidget* create_other_tab();
     void set_auto_run();
+    // At start with auto_run 1: the entry set right, or the box off where the system turned it off.
+    void check_auto_run();
     void set_tile_top();
     void set_task_radius();
     void set_reopen_to_backend();

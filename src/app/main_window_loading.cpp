@@ -112,7 +112,10 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             [&](MainWindow& w) { w.tile_top->set_value(tile_top); },
             [&](MainWindow& w) { w.task_radius->set_value(task_radius); },
             [&](MainWindow& w) { w.reopen_to_backend->set_value(reopen); },
-            [&](MainWindow& w) { w.auto_run->set_value(auto_run); },
+            [&](MainWindow& w) {
+                w.auto_run->set_value(auto_run);
+                if (auto_run == 1) w.check_auto_run();
+            },
             [&](MainWindow& w) { w.tile_auto_margin->set_value(auto_margin); },
             [&](MainWindow& w) { w.tile_auto_margin_length->set_value(margin_length); },
             [&](MainWindow& w) { w.tile_transparent->set_value(transparent); },

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/margin_spin_box.h"
 #include "app/tab_layout.h"
+#include "common/log_macros.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tile.h"
@@ -83,6 +84,23 @@ void MainWindow::set_auto_run() {
     const int value = auto_run->value();
     write_setting_item(key::auto_run, std::int64_t{value});
     set_autostart(value != 0, autostart_exe());
+    auto_run->setToolTip({});
+}
+
+void MainWindow::check_auto_run() {
+    const std::string exe = autostart_exe();
+    const AutostartCheck check = check_autostart(exe);
+    if (check.disabled) {
+        // The system will not start it, whatever is stored: the box says so.
+        auto_run->set_value(0);
+        auto_run->setToolTip(QString::fromStdString("开机自启已在" + check.disabled_where + "中关闭"));
+        TLOG_INFO(logger, "autostart is turned off in {}", check.disabled_where);
+    } else if (check.rewritten && check.error.empty()) {
+        TLOG_INFO(logger, "autostart entry '{}' did not start this program: rewritten to start {}", check.was, exe);
+    } else if (check.rewritten) {
+        TLOG_ERROR(logger, "autostart entry '{}' does not start this program and cannot be rewritten: {}", check.was,
+                   check.error);
+    }
 }
 
 void MainWindow::set_tile_top() {
