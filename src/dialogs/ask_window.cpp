@@ -67,10 +67,11 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     connect(ok_button, &QPushButton::clicked, this, &AskWindow::confirm);
     connect(cancel_button, &QPushButton::clicked, this, &AskWindow::cancel);
 
-    // An alert whose text is the question; the focus starts on "取消", which
-    // is also what Return does away from the buttons.
+    // An alert whose text is the question: its label says it, and only the
+    // label (a description saying it too makes a screen reader say it
+    // twice). The focus starts on "取消", which is also what Return does away
+    // from the buttons.
     set_accessible_role(this, QAccessible::AlertMessage);
-    setAccessibleDescription(question);
     new DialogKeys(
         this, [this] { return cancel_button; }, [this] { cancel(); });
     cancel_button->setFocus(Qt::ActiveWindowFocusReason);

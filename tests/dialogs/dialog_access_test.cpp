@@ -78,6 +78,14 @@ protected:
         ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == w; }));
     }
     static QString name_of(QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); }
+    // How many times a screen reader finds the text among the names and
+    // descriptions of the object and everything in it.
+    static int times_said(QAccessibleInterface* i, const QString& text) {
+        if (!i) return 0;
+        int n = (i->text(QAccessible::Name) == text) + (i->text(QAccessible::Description) == text);
+        for (int k = 0; k < i->childCount(); ++k) n += times_said(i->child(k), text);
+        return n;
+    }
 };
 
 TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
@@ -87,7 +95,7 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         const char* what;
         std::function<QWidget*()> open;
         QAccessible::Role role;
-        QString description;
+        QString question;  // said once, by the alert's text
     };
     const Case cases[] = {
         {"editor, create", [&] { return create(); }, QAccessible::Dialog, ""},
@@ -105,7 +113,9 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->role(), c.role);
         EXPECT_EQ(window->text(QAccessible::Name), w->windowTitle());
-        EXPECT_EQ(window->text(QAccessible::Description), c.description);
+        if (!c.question.isEmpty()) {
+            EXPECT_EQ(times_said(window, c.question), 1);
+        }
         int controls = 0;
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(w)) continue;
