@@ -46,6 +46,7 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     bottom->setSpacing(6);
     ok_button = new QPushButton(QStringLiteral("确认"), frame_bottom);
     cancel_button = new QPushButton(QStringLiteral("取消"), frame_bottom);
+    cancel_button->setToolTip(QStringLiteral("快捷键 Esc"));
     for (QPushButton* b : {ok_button, cancel_button}) {
         b->setProperty("outline", true);
         b->setAutoDefault(false);

@@ -1009,6 +1009,13 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
         }
     }
     EXPECT_EQ(slider_names.size(), 7u) << "each slider is named after its own label";
+    // A button with a key says it (a screen reader reads the tooltip too).
+    for (const auto& [name, key] : {std::pair{"create_task", "Ctrl+N"}, std::pair{"help", "F1"}}) {
+        auto* button = w.main_tab->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->toolTip().contains(key)) << name;
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).contains(key));
+    }
 
     // No noise around the controls: no "layered pane" for the pages, no row
     // or line named after its group (said again before every slider).
