@@ -10,8 +10,8 @@
 # editor or the question) the last focus notice is the focused card's, so a
 # screen reader says that card. The store is read after each step. Then an
 # item's default action opens its editor. Last, Ctrl+Tab is heard as the next
-# page, and the help is read line by line at its caret (F1, Tab to the text,
-# Down three times, Ctrl+End, Up). (The main window is activated once with xdotool
+# page, and the help is read line by line at its caret (F1, which gives its
+# text the focus, Down three times, Ctrl+End, Up). (The main window is activated once with xdotool
 # windowactivate, as a user would click it; the dialogs are walked with Tab
 # and Space, which work whatever their own Return and focus rules.)
 . "$(dirname "$0")/lib.sh"
@@ -154,14 +154,10 @@ e2e_wait_for active_is "$help_window" || e2e_fail "the help window is not active
 # caret.txt, and split by caret_line into caret, start, end and line.
 read_at_caret() { atspi caret >"$E2E_TMP/caret.txt" 2>&1 && [ "$(cut -d'|' -f1 "$E2E_TMP/caret.txt")" = "$1" ]; }
 caret_line() { IFS='|' read -r _ caret start end line <"$E2E_TMP/caret.txt"; }
-# The text comes from the loading thread: Tab until the document has it.
+# The window opens with the focus on its text, which comes from the loading
+# thread.
 help_read() { read_at_caret "document frame" && grep -q "Tessly 使用说明" "$E2E_TMP/caret.txt"; }
-for i in 1 2 3 4; do
-  help_read && break
-  xdotool key Tab
-  wait_seconds 5 help_read || true
-done
-help_read || e2e_fail "Tab did not reach the help's text as a document: $(cat "$E2E_TMP/caret.txt")"
+e2e_wait_for help_read || e2e_fail "the help's text is not a document with the focus: $(cat "$E2E_TMP/caret.txt")"
 [ "$(cat "$E2E_TMP/caret.txt")" = 'document frame|0|0|12|Tessly 使用说明\n' ] ||
   e2e_fail "the help's first line at its caret: $(cat "$E2E_TMP/caret.txt")"
 caret_line
