@@ -19,6 +19,7 @@ import time
 import pyatspi
 
 DEADLINE = 20
+CYCLE = [0]  # the cycle under way, for the failure message
 
 
 def fail(message):
@@ -56,6 +57,14 @@ def find(root, role, name):
     return None
 
 
+def shown_windows():
+    try:
+        return ", ".join(w.name for w in tessly() or [] if w is not None and w.getState().contains(
+            pyatspi.STATE_SHOWING))
+    except Exception as e:  # the program is not answering
+        return "none readable (%s)" % e
+
+
 def wait_for(what, fn):
     end = time.monotonic() + DEADLINE
     while True:
@@ -66,7 +75,7 @@ def wait_for(what, fn):
         if got:
             return got
         if time.monotonic() > end:
-            fail("no %s within %d s" % (what, DEADLINE))
+            fail("cycle %d: no %s within %d s (windows shown: %s)" % (CYCLE[0], what, DEADLINE, shown_windows()))
         time.sleep(0.01)
 
 
@@ -83,6 +92,7 @@ def press(acc):
 
 
 def cycle(n):
+    CYCLE[0] = n
     main = wait_for("main window", lambda: window("Tessly"))
     press(wait_for("button 新建日程", lambda: find(main, "push button", "新建日程")))
     editor = wait_for("editor", lambda: window("新建日程"))

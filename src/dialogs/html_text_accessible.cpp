@@ -226,8 +226,9 @@ public:
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                          int* endOffset) const override {
-        if (!own_boundary(type)) return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
-        if (offset >= characterCount()) {
+        // Checked first: Qt's own word and sentence search never ends when
+        // asked at the end of the text.
+        if (offset >= characterCount() && type != QAccessible::NoBoundary) {
             // The caret after the last character is on the last line.
             if (type == QAccessible::LineBoundary && characterCount() > 0) {
                 line_at(characterCount() - 1, startOffset, endOffset);
@@ -236,6 +237,7 @@ public:
             *startOffset = *endOffset = characterCount();
             return QString();
         }
+        if (!own_boundary(type)) return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
         unit_at(type, offset, startOffset, endOffset);
         return text(*startOffset, *endOffset);
     }

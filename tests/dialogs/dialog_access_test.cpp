@@ -167,6 +167,7 @@ TEST_F(DialogAccess, TheHelpIsADocumentReadAtItsCaret) {
         {"the last line, from its end", text->characterCount(), QAccessible::LineBoundary, "见 网站 即可。 "},
         {"a word of Chinese: one character", 4, QAccessible::WordBoundary, "一"},
         {"past the end, no word", text->characterCount(), QAccessible::WordBoundary, ""},
+        {"past the end, no sentence", text->characterCount(), QAccessible::SentenceBoundary, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
