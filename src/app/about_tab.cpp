@@ -14,6 +14,9 @@ QWidget* MainWindow::create_about_tab() {
     auto label = [tab](const QString& text) {
         auto* l = new QLabel(text, tab);
         l->setWordWrap(true);
+        // Tab reaches each text, so a screen reader reads it.
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        l->setFocusPolicy(Qt::StrongFocus);
         return l;
     };
     auto add_separator = [tab](QVBoxLayout* inner) {

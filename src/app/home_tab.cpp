@@ -52,6 +52,9 @@ QWidget* MainWindow::create_main_tab() {
     for (const auto& [text, name, handler] : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(text), tab);
         button->setObjectName(QLatin1String(name));
+        // The buttons with a key of the main window say it.
+        if (handler == &MainWindow::create_task) button->setToolTip(QStringLiteral("快捷键 Ctrl+N"));
+        if (handler == &MainWindow::help) button->setToolTip(QStringLiteral("快捷键 F1"));
         button->setProperty("outline", true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // Help, update check and restore defaults need neither store nor tile.

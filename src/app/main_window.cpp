@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +41,7 @@
 #include "tile/tasks.h"
 #include "tile/tile.h"
 #include "tray/sys_tray_icon.h"
+#include "window/accessible_role.h"
 
 namespace {
 
@@ -96,6 +99,9 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     about_tab = create_about_tab();
     tabs->addTab(about_tab, QStringLiteral("关于"));
     tabs->setCurrentIndex(0);
+    // The pages' stack is no "layered pane" to a screen reader: the tab says
+    // which page is shown.
+    if (auto* pages = tabs->findChild<QStackedWidget*>()) set_accessible_role(pages, QAccessible::Client);
     enable_when_loaded(control_tab);
 
     // Keys for what the mouse reaches elsewhere: quitting takes the tray's
@@ -106,6 +112,11 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
         {QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { exit(); }},
         {QKeySequence(Qt::Key_Escape), [this] { close(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); }},
+        // The next and previous page from any control (a combo box keeps
+        // Ctrl+Tab from the notebook); the focus goes to the page's tab, so a
+        // screen reader says which page it is.
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { switch_page(1); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { switch_page(-1); }},
     };
     for (const auto& [sequence, action] : keys) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -147,6 +158,13 @@ MainWindow::~MainWindow() {
     // The tile reads the stores: it goes before them.
     delete tile;
     tile = nullptr;
+}
+
+void MainWindow::switch_page(int step) {
+    const int count = tabs->count();
+    if (count == 0) return;
+    tabs->tabBar()->setFocus(Qt::ShortcutFocusReason);
+    tabs->setCurrentIndex((tabs->currentIndex() + step + count) % count);
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -84,6 +84,9 @@ public:
     void show_();
     // Hides the main window; the tile and the tray go on.
     void close_();
+    // Ctrl+Tab, Ctrl+Shift+Tab: the next or previous page, round, with the
+    // focus on its tab.
+    void switch_page(int step);
     // Restores the defaults in both stores and removes the autostart entry.
     void reset();
     // The tray thread's body, on this platform's tray or on the given one

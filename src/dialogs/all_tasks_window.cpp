@@ -128,6 +128,10 @@ AllTasksWindow::AllTasksWindow(Tile* tile, const WindowOptions& options) : Custo
     delete_button = new QPushButton(QStringLiteral("删除"), this);
     delete_button->setProperty("danger", true);
     close_button = new QPushButton(QStringLiteral("关闭"), this);
+    // Each button with a key says it.
+    edit_button->setToolTip(QStringLiteral("快捷键 回车"));
+    delete_button->setToolTip(QStringLiteral("快捷键 Delete"));
+    close_button->setToolTip(QStringLiteral("快捷键 Esc"));
     for (QPushButton* b : {edit_button, delete_button, close_button}) {
         b->setProperty("outline", true);
         b->setAutoDefault(false);

@@ -46,6 +46,7 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     bottom->setSpacing(6);
     ok_button = new QPushButton(QStringLiteral("确认"), frame_bottom);
     cancel_button = new QPushButton(QStringLiteral("取消"), frame_bottom);
+    cancel_button->setToolTip(QStringLiteral("快捷键 Esc"));
     for (QPushButton* b : {ok_button, cancel_button}) {
         b->setProperty("outline", true);
         b->setAutoDefault(false);
@@ -67,10 +68,11 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     connect(ok_button, &QPushButton::clicked, this, &AskWindow::confirm);
     connect(cancel_button, &QPushButton::clicked, this, &AskWindow::cancel);
 
-    // An alert whose text is the question; the focus starts on "取消", which
-    // is also what Return does away from the buttons.
+    // An alert whose text is the question: its label says it, and only the
+    // label (a description saying it too makes a screen reader say it
+    // twice). The focus starts on "取消", which is also what Return does away
+    // from the buttons.
     set_accessible_role(this, QAccessible::AlertMessage);
-    setAccessibleDescription(question);
     new DialogKeys(
         this, [this] { return cancel_button; }, [this] { cancel(); });
     cancel_button->setFocus(Qt::ActiveWindowFocusReason);

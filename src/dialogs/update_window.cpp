@@ -136,6 +136,7 @@ void UpdateWindow::show_buttons(const QString& ok_text, bool ok_opens) {
     delete cancel_button;
     ok_button = new QPushButton(ok_text, frame_bottom);
     cancel_button = new QPushButton(QStringLiteral("取消"), frame_bottom);
+    cancel_button->setToolTip(QStringLiteral("快捷键 Esc"));
     for (QPushButton* b : {ok_button, cancel_button}) {
         b->setProperty("outline", true);
         b->setAutoDefault(false);

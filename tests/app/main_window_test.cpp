@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -161,7 +163,9 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
     EXPECT_TRUE(question.contains("my_db.sqlite") && question.contains("2027-01-01 09:30")) << question.toStdString();
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(offer);
     EXPECT_EQ(reader->role(), QAccessible::AlertMessage);
-    EXPECT_EQ(reader->text(QAccessible::Description), question);
+    // Said once, by its label.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(offer->label)->text(QAccessible::Name), question);
+    EXPECT_TRUE(reader->text(QAccessible::Description).isEmpty());
     // By keyboard: from "取消", where the focus starts, to "确认".
     EXPECT_TRUE(offer->cancel_button->hasFocus() || QApplication::focusWidget() == nullptr);
     offer->ok_button->setFocus(Qt::TabFocusReason);
@@ -934,6 +938,41 @@ TEST_F(MainWindowTest, ShortcutsOpenHelpANewScheduleHideAndQuit) {
     }
 }
 
+TEST_F(MainWindowTest, CtrlTabTurnsThePageFromEveryControlAndTheFocusGoesToItsTab) {
+    MainWindow& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    struct Case {
+        const char* what;
+        int page;
+        std::function<QWidget*()> control;
+        Qt::KeyboardModifiers keys;
+        int then;
+    };
+    const Case cases[] = {
+        {"a combo box, Ctrl+Tab", 0, [&] { return w.theme_name.box.data(); }, Qt::ControlModifier, 1},
+        {"a button, Ctrl+Tab", 0, [&] { return w.main_tab->findChild<QWidget*>("create_task"); }, Qt::ControlModifier,
+         1},
+        {"a slider, Ctrl+Shift+Tab", 1, [&] { return w.control_tab->findChild<QSlider*>(); },
+         Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {"the tabs, Ctrl+Tab from the last page", 3, [&] { return w.tabs->tabBar(); }, Qt::ControlModifier, 0},
+        {"the tabs, Ctrl+Shift+Tab from the first", 0, [&] { return w.tabs->tabBar(); },
+         Qt::ControlModifier | Qt::ShiftModifier, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.tabs->setCurrentIndex(c.page);
+        QWidget* control = c.control();
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        const bool back = c.keys & Qt::ShiftModifier;
+        QTest::keyClick(control, back ? Qt::Key_Backtab : Qt::Key_Tab, c.keys);
+        EXPECT_EQ(w.tabs->currentIndex(), c.then);
+        EXPECT_EQ(QApplication::focusWidget(), w.tabs->tabBar());
+    }
+}
+
 TEST_F(MainWindowTest, TheTilesMenuAndTheHomeTabTakeTheWaysOfTheirNamesakes) {
     auto window_titled = [](const QString& title) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1016,6 +1055,35 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
         }
     }
     EXPECT_EQ(slider_names.size(), 7u) << "each slider is named after its own label";
+    // A button with a key says it (a screen reader reads the tooltip too).
+    for (const auto& [name, key] : {std::pair{"create_task", "Ctrl+N"}, std::pair{"help", "F1"}}) {
+        auto* button = w.main_tab->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->toolTip().contains(key)) << name;
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).contains(key));
+    }
+
+    // No noise around the controls: no "layered pane" for the pages, no row
+    // or line named after its group (said again before every slider).
+    std::set<QString> groups;
+    for (QGroupBox* g : w.tabs->findChildren<QGroupBox*>()) groups.insert(g->title());
+    std::function<void(QAccessibleInterface*)> no_noise = [&](QAccessibleInterface* i) {
+        if (!i) return;
+        EXPECT_NE(i->role(), QAccessible::LayeredPane);
+        if (i->role() != QAccessible::Grouping) {
+            EXPECT_EQ(groups.count(i->text(QAccessible::Name)), 0u)
+                << "a " << i->role() << " named after its group " << i->text(QAccessible::Name).toStdString();
+        }
+        for (int k = 0; k < i->childCount(); ++k) no_noise(i->child(k));
+    };
+    no_noise(frame);
+    // The About tab's texts, the version among them, are reached by Tab.
+    std::vector<QString> about;
+    for (QWidget* c : tab_chain(w.about_tab))
+        if (auto* l = qobject_cast<QLabel*>(c)) about.push_back(l->text());
+    for (const char* text : {"Tessly：", "当前版本：Tessly V"})
+        EXPECT_EQ(std::count_if(about.begin(), about.end(), [&](const QString& t) { return t.startsWith(text); }), 1)
+            << text;
 
     // The margin field reports the number it shows and the arrows' range.
     QAccessibleInterface* margin = QAccessible::queryAccessibleInterface(w.tile_auto_margin_length);

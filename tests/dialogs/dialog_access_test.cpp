@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <tuple>
@@ -78,6 +79,14 @@ protected:
         ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == w; }));
     }
     static QString name_of(QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); }
+    // How many times a screen reader finds the text among the names and
+    // descriptions of the object and everything in it.
+    static int times_said(QAccessibleInterface* i, const QString& text) {
+        if (!i) return 0;
+        int n = (i->text(QAccessible::Name) == text) + (i->text(QAccessible::Description) == text);
+        for (int k = 0; k < i->childCount(); ++k) n += times_said(i->child(k), text);
+        return n;
+    }
 };
 
 TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
@@ -87,7 +96,7 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         const char* what;
         std::function<QWidget*()> open;
         QAccessible::Role role;
-        QString description;
+        QString question;  // said once, by the alert's text
     };
     const Case cases[] = {
         {"editor, create", [&] { return create(); }, QAccessible::Dialog, ""},
@@ -105,7 +114,9 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->role(), c.role);
         EXPECT_EQ(window->text(QAccessible::Name), w->windowTitle());
-        EXPECT_EQ(window->text(QAccessible::Description), c.description);
+        if (!c.question.isEmpty()) {
+            EXPECT_EQ(times_said(window, c.question), 1);
+        }
         int controls = 0;
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(w)) continue;
@@ -119,6 +130,82 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         EXPECT_GE(controls, 2);
         delete w;
     }
+}
+
+// The help as a screen reader reads it: a read-only document, by line and by
+// word at the caret, its headings and links as children, a link's action
+// opening it.
+TEST_F(DialogAccess, TheHelpIsADocumentReadAtItsCaret) {
+    std::ofstream(dir.file("help.md"), std::ios::binary)
+        << "# 标题\n\n第一段文字。\n\n## 小节\n\n见 [网站](https://example.com/) 即可。\n";
+    WindowOptions o;
+    o.title = QStringLiteral("使用说明");
+    o.width = 1000;
+    o.height = 600;
+    auto* w = new HelpWindow(QString::fromStdString(dir.file("missing.md")), o);
+    ASSERT_TRUE(w->load_file(QString::fromStdString(dir.file("help.md"))));
+    std::vector<QUrl> opened;
+    w->HtmlView->open_link = [&](const QUrl& url) { opened.push_back(url); };
+    QAccessibleInterface* doc = QAccessible::queryAccessibleInterface(w->HtmlView);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->role(), QAccessible::Document);
+    EXPECT_TRUE(doc->state().readOnly);
+    EXPECT_TRUE(doc->state().focusable);
+    QAccessibleTextInterface* text = doc->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), w->HtmlView->toPlainText());
+
+    struct Case {
+        const char* what;
+        int offset;
+        QAccessible::TextBoundaryType unit;
+        QString want;
+    };
+    const Case cases[] = {
+        {"the heading's line", 1, QAccessible::LineBoundary, "标题\n"},
+        {"a paragraph's line", 4, QAccessible::LineBoundary, "第一段文字。\n"},
+        {"the last line, from its end", text->characterCount(), QAccessible::LineBoundary, "见 网站 即可。 "},
+        {"a word of Chinese: one character", 4, QAccessible::WordBoundary, "一"},
+        {"past the end, no word", text->characterCount(), QAccessible::WordBoundary, ""},
+        {"past the end, no sentence", text->characterCount(), QAccessible::SentenceBoundary, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int start = -1, end = -1;
+        EXPECT_EQ(text->textAtOffset(c.offset, c.unit, &start, &end), c.want);
+        EXPECT_EQ(text->text(start, end), c.want);
+    }
+    // The lines follow each other: after the first comes the second.
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end), "第一段文字。\n");
+    EXPECT_EQ(text->textBeforeOffset(start, QAccessible::LineBoundary, &start, &end), "标题\n");
+
+    // The caret is the view's own, both ways.
+    text->setCursorPosition(4);
+    EXPECT_EQ(w->HtmlView->textCursor().position(), 4);
+    QTest::keyClick(w->HtmlView, Qt::Key_Down);
+    EXPECT_GT(text->cursorPosition(), 4);
+
+    // Headings and links after the view's own children.
+    std::vector<std::pair<QAccessible::Role, QString>> parts;
+    QAccessibleInterface* link = nullptr;
+    for (int i = 0; i < doc->childCount(); ++i) {
+        QAccessibleInterface* child = doc->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(doc->indexOfChild(child), i);
+        if (child->role() != QAccessible::Heading && child->role() != QAccessible::Link) continue;
+        EXPECT_EQ(child->parent(), doc);
+        parts.emplace_back(child->role(), child->text(QAccessible::Name));
+        if (child->role() == QAccessible::Link) link = child;
+    }
+    const std::vector<std::pair<QAccessible::Role, QString>> want = {
+        {QAccessible::Heading, "标题"}, {QAccessible::Heading, "小节"}, {QAccessible::Link, "网站"}};
+    EXPECT_EQ(parts, want);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.com/")});
+    delete w;
 }
 
 TEST_F(DialogAccess, KeysAndTheFirstFocus) {
