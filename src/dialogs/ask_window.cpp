@@ -156,7 +156,7 @@ AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> r
 }
 
 QString AskResetWindow::failure_text(const std::exception& e) const {
-    if (dynamic_cast<const ResetError*>(&e)) return QString::fromUtf8(e.what());
+    if (const auto* reset = dynamic_cast<const ResetError*>(&e)) return reset_failure_text(*reset);
     return QStringLiteral("恢复默认失败：") + failure_reason_text(e);
 }
 

@@ -62,11 +62,24 @@ std::string settings_store_path(const std::string& exe_dir);
 // defaults through a short-lived handle. Returns whether it was a first run.
 bool first_run_if_needed(const std::string& exe_dir, const Logger& logger);
 
-// A restore of defaults that failed. The message is for the user: it says
-// what was changed and what was not.
+// A restore of defaults that failed; nothing was changed. It says which step
+// failed on which file, and why; what() is for the log.
 class ResetError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Step { open, write };
+    enum class Files { tasks, settings, both };
+    ResetError(Step step, Files files, StoreFailure kind, const std::string& detail);
+    Step step() const { return step_; }
+    Files files() const { return files_; }
+    StoreFailure kind() const { return kind_; }
+    // SQLite's words.
+    const std::string& detail() const { return detail_; }
+
+private:
+    Step step_;
+    Files files_;
+    StoreFailure kind_;
+    std::string detail_;
 };
 
 // Restore defaults: empties both stores and writes the defaults, in one

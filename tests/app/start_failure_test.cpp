@@ -62,8 +62,12 @@ protected:
     MainWindow& start() {
         WindowOptions options;
         options.title = "Tessly";
+        // A held file fails after a short busy time-out, not after seconds.
+        const auto busy = MainWindow::store_busy_timeout;
+        MainWindow::store_busy_timeout = std::chrono::milliseconds(300);
         window = std::make_unique<MainWindow>("1.2", dir.file("favicon.ico"), logger, dir.str(), options, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->initialization_finished(); }, 20000));
+        MainWindow::store_busy_timeout = busy;
         window->relay_now();
         return *window;
     }

@@ -102,13 +102,13 @@ TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
         const char* file;
         SqliteHold::Kind kind;
         bool settings_reset;
-        const char* message;
+        ResetError::Files stood_in_the_way;
     };
     const Case cases[] = {
-        {"schedules locked", kTaskStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
-        {"settings locked", kSettingsStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
-        {"settings being read", kSettingsStoreFile, SqliteHold::shared, false, "未做任何更改"},
-        {"schedules being read", kTaskStoreFile, SqliteHold::shared, false, "未做任何更改"},
+        {"schedules locked", kTaskStoreFile, SqliteHold::exclusive, false, ResetError::Files::tasks},
+        {"settings locked", kSettingsStoreFile, SqliteHold::exclusive, false, ResetError::Files::settings},
+        {"settings being read", kSettingsStoreFile, SqliteHold::shared, false, ResetError::Files::settings},
+        {"schedules being read", kTaskStoreFile, SqliteHold::shared, false, ResetError::Files::tasks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +126,9 @@ TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
                 ADD_FAILURE() << "the reset went through";
             } catch (const ResetError& e) {
                 // It says what was done and which file stood in the way.
-                EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+                EXPECT_EQ(e.files(), c.stood_in_the_way) << e.what();
+                EXPECT_EQ(e.kind(), StoreFailure::locked) << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind("nothing changed", 0), 0u) << e.what();
                 EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
             }
         }
