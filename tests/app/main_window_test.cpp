@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -1088,6 +1089,134 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
         if (NewTaskWindow* e = editor()) e->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Every control that writes a setting, its write refused by a held file:
+// afterwards the control shows what the file holds, as the notice says
+// ("设置保持原样"), and so does the tile. The controls are found as a user of a
+// screen reader finds them, by their names.
+TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) {
+    const std::string config = dir.file("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const auto busy = MainWindow::store_busy_timeout;
+    MainWindow::store_busy_timeout = std::chrono::milliseconds(300);
+    MainWindow& w = start();
+    MainWindow::store_busy_timeout = busy;
+    const auto named = [&w]<class T>(T*, const char* name) -> T* {
+        // The name given, or (a check box) the one its text gives.
+        for (T* c : w.findChildren<T*>())
+            if (c->accessibleName() == QString::fromUtf8(name) ||
+                QAccessible::queryAccessibleInterface(c)->text(QAccessible::Name) == QString::fromUtf8(name))
+                return c;
+        ADD_FAILURE() << "no control named " << name;
+        return nullptr;
+    };
+    const auto slider = [&](const char* name) { return named(static_cast<QSlider*>(nullptr), name); };
+    const auto check = [&](const char* name) { return named(static_cast<QCheckBox*>(nullptr), name); };
+    const auto combo = [&](const char* name) { return named(static_cast<QComboBox*>(nullptr), name); };
+    const auto stored_int = [&](const char* key) { return QString::number(std::get<std::int64_t>(stored(key))); };
+    const auto stored_part = [&](std::size_t i) {
+        return QString::number(std::get<Quad>(stored(key::task_geometry))[i]);
+    };
+    const auto checked = [&](const char* name) { return QString::number(check(name)->isChecked() ? 1 : 0); };
+    const auto stored_on = [&](const char* key) { return QString::number(stored_int(key) != "0" ? 1 : 0); };
+    struct Case {
+        const char* action;  // as the notice names it
+        std::function<void()> use;
+        std::function<QString()> shown;   // by the control
+        std::function<QString()> stored;  // in the file afterwards
+        std::function<QString()> tile;    // what the tile follows, if it does
+    };
+    const auto slide = [&](const char* name) {
+        return [&, name] { slider(name)->triggerAction(QAbstractSlider::SliderSingleStepAdd); };
+    };
+    const auto shown_by_slider = [&](const char* name) {
+        return [&, name] { return QString::number(slider(name)->value()); };
+    };
+    const auto toggle = [&](const char* name) { return [&, name] { check(name)->click(); }; };
+    const auto choose_other = [&](const char* name) {
+        return [&, name] {
+            QComboBox* box = combo(name);
+            const int other = box->currentIndex() == 0 ? 1 : 0;
+            box->setCurrentIndex(other);
+            emit box->activated(other);
+        };
+    };
+    const auto shown_by_combo = [&](const char* name) { return [&, name] { return combo(name)->currentText(); }; };
+    const auto stored_text = [&](const char* key) {
+        return [&, key] { return QString::fromStdString(std::get<std::string>(stored(key))); };
+    };
+    const auto margin = [&] { return named(static_cast<QAbstractSpinBox*>(nullptr), "贴边边距"); };
+    const Case cases[] = {
+        {"时间", slide("时间"), shown_by_slider("时间"), [&] { return stored_int(key::time_scale); }, nullptr},
+        {"计数", slide("计数"), shown_by_slider("计数"), [&] { return stored_int(key::count_scale); }, nullptr},
+        {"日程宽度", slide("日程宽度"), shown_by_slider("日程宽度"), [&] { return stored_part(0); }, nullptr},
+        {"日程高度", slide("日程高度"), shown_by_slider("日程高度"), [&] { return stored_part(1); }, nullptr},
+        {"左右边距", slide("左右边距"), shown_by_slider("左右边距"), [&] { return stored_part(2); }, nullptr},
+        {"上下边距", slide("上下边距"), shown_by_slider("上下边距"), [&] { return stored_part(3); }, nullptr},
+        {"是否允许开机自启", toggle("是否允许开机自启"), [&] { return checked("是否允许开机自启"); },
+         [&] { return stored_on(key::auto_run); }, nullptr},
+        {"是否开启磁贴的圆角功能", toggle("是否开启磁贴的圆角功能"), [&] { return checked("是否开启磁贴的圆角功能"); },
+         [&] { return stored_on(key::task_radius); },
+         [&] { return QString::number(w.tile->task_radius != 0 ? 1 : 0); }},
+        {"是否打开软件直接进入后台（自动关闭主页）", toggle("是否打开软件直接进入后台（自动关闭主页）"),
+         [&] { return checked("是否打开软件直接进入后台（自动关闭主页）"); },
+         [&] { return stored_on(key::reopen_to_backend); }, nullptr},
+        {"是否开启全透明效果（仅Acrylic）", toggle("是否开启全透明效果（仅Acrylic）"),
+         [&] { return checked("是否开启全透明效果（仅Acrylic）"); }, [&] { return stored_on(key::tile_transparent); },
+         [&] { return QString::number(w.tile->tile_transparent); }},
+        {"是否开启磁贴的自动贴边功能", toggle("是否开启磁贴的自动贴边功能"),
+         [&] { return checked("是否开启磁贴的自动贴边功能"); }, [&] { return stored_on(key::tile_auto_margin); },
+         [&] { return QString::number(w.tile->auto_margin ? 1 : 0); }},
+        {"更改",
+         [&] {
+             QAbstractSpinBox* field = margin();
+             field->findChild<QLineEdit*>()->setText("17");
+             for (QPushButton* b : w.findChildren<QPushButton*>())
+                 if (b->text() == QStringLiteral("更改")) b->click();
+         },
+         [&] { return margin()->text(); }, [&] { return stored_int(key::tile_auto_margin_length); },
+         [&] { return QString::number(w.tile->offset); }},
+        {"磁贴主题", choose_other("磁贴主题"), shown_by_combo("磁贴主题"), stored_text(key::tile_theme_name),
+         [&] { return QString::fromStdString(w.tile->tile_theme_name); }},
+        {"界面主题", choose_other("界面主题"), shown_by_combo("界面主题"), stored_text(key::theme_name), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(w.mysetting_dict->flush(std::chrono::seconds(30))) << "the queued writes never finished";
+        const QString before = c.stored();
+        testing::internal::CaptureStderr();
+        {
+            StoreLock lock(dir.file(kSettingsStoreFile));
+            c.use();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) return true;
+                    return false;
+                },
+                30000))
+                << "the refusal was never told";
+        }
+        testing::internal::GetCapturedStderr();
+        int notices = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible()) continue;
+            ++notices;
+            EXPECT_TRUE(box->text().contains(QStringLiteral("“%1”的更改没有保存，设置保持原样").arg(c.action)))
+                << box->text().toStdString();
+            box->close();
+        }
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(c.stored(), before) << "the refused write reached the file";
+        EXPECT_EQ(c.shown(), before) << "the control does not show what is stored";
+        if (c.tile) {
+            EXPECT_EQ(c.tile(), before) << "the tile does not follow what is stored";
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowTest, OnlyTheTileStaysOnTopAndOnlyWhileItsSwitchIsOn) {
