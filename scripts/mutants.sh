@@ -17,7 +17,8 @@
 # /tmp/tessly-mutants-$USER) and built there ($MUTANT_JOBS jobs, default 6);
 # each mutant is applied to the copy, built, tested with a time limit
 # ($MUTANT_TIMEOUT seconds per mutant, default 600) and taken back, whatever
-# happens (also on Ctrl-C). The working tree is never written to.
+# happens (also on Ctrl-C). The working tree is never written to. MUTANT_REV
+# takes a commit's tree instead of the working tree.
 #
 # Prints one line per mutant (killed / survived / build-fails / bad-line) and
 # the totals. A mutant that does not build counts as killed by the compiler,
@@ -38,9 +39,15 @@ build=$work/build
 # times, so the build dir stays up to date for the files that did not change.
 rm -rf "$copy"
 mkdir -p "$copy" "$build"
-# The tracked files as they are in the working tree (edits included).
-(cd "$root" && git ls-files -z --cached --others --exclude-standard) |
-  (cd "$root" && tar --null -T - -cf - --ignore-failed-read 2>/dev/null) | tar -xf - -C "$copy"
+if [ -n "${MUTANT_REV:-}" ]; then
+  # A commit's tree (for a tally before a change). Its files all carry one
+  # time: give such a run a build dir of its own (MUTANT_DIR).
+  (cd "$root" && git archive "$MUTANT_REV") | tar -xf - -C "$copy"
+else
+  # The tracked files as they are in the working tree (edits included).
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard) |
+    (cd "$root" && tar --null -T - -cf - --ignore-failed-read 2>/dev/null) | tar -xf - -C "$copy"
+fi
 
 pristine=""   # the file being mutated, and its saved copy
 restore() {
@@ -59,7 +66,8 @@ ninja -C "$build" -j"$jobs" >"$work/build.log" 2>&1 || { echo "mutants.sh: the u
 
 killed=0 survived=0 unbuilt=0 bad=0 n=0
 survivors=()
-while IFS= read -r line || [ -n "$line" ]; do
+# The list is read on its own descriptor: nothing the loop runs can eat it.
+while IFS= read -r line <&3 || [ -n "$line" ]; do
   case "$line" in '' | '#'*) continue ;; esac
   if [ -n "$only" ] && ! grep -qE -- "$only" <<<"$line"; then continue; fi
   n=$((n + 1))
@@ -99,12 +107,12 @@ PY
   # The build sees the change even within the same second as the last one.
   touch "$copy/$file"
   start=$(date +%s)
-  if ! ninja -C "$build" -j"$jobs" >"$work/mutant.log" 2>&1; then
+  if ! ninja -C "$build" -j"$jobs" >"$work/mutant.log" 2>&1 </dev/null; then
     result=build-fails; unbuilt=$((unbuilt + 1))
   else
     if [ -n "$tests" ]; then select=(-R "$tests"); else select=(-LE e2e); fi
     if timeout --kill-after=30 "$limit" ctest --test-dir "$build" -j"$jobs" "${select[@]}" --stop-on-failure \
-      --timeout 300 >>"$work/mutant.log" 2>&1; then
+      --timeout 300 >>"$work/mutant.log" 2>&1 </dev/null; then
       if grep -q "No tests were found" "$work/mutant.log"; then
         result=bad-line; bad=$((bad + 1))
       else
@@ -117,7 +125,7 @@ PY
   restore
   touch "$copy/$file"
   printf '%-11s %s (%ss)\n' "$result" "$label" "$(($(date +%s) - start))"
-done <"$list"
+done 3<"$list"
 
 # The copy as it was: the next run starts from a built, unchanged tree.
 ninja -C "$build" -j"$jobs" >"$work/build.log" 2>&1 || true
