@@ -28,7 +28,7 @@
 
 void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     const Logger& log = shared->logger;
-    const std::string& dir = shared->exe_dir_path;
+    const std::string& dir = shared->data_dir;
     shared->queue->post("show_wait_window");
     try {
         first_run_if_needed(dir, log);

@@ -19,7 +19,7 @@ struct MainWindow::Shared {
     MainWindow* window = nullptr;
     std::shared_ptr<RelayQueue> queue;
     Logger logger;
-    std::string exe_dir_path;
+    std::string data_dir;
     std::atomic<bool> finished{false};
     // Quit requests can arrive together (tray, signal, close button, restore
     // defaults): the first one ends the program, the rest find it under way.

@@ -124,7 +124,7 @@ void AskDelWindow::ok() {
     Tasks& tasks = *tile_->tasks;
     // A copy first, of exactly what is about to go (on the store's worker,
     // after the writes already queued).
-    tasks.mydb_dict->run_queued([dir = tile_->exe_dir_path, log = tile_->logger] {
+    tasks.mydb_dict->run_queued([dir = tile_->data_dir, log = tile_->logger] {
         try {
             back_up(dir, kTaskStoreFile, log);
         } catch (const std::exception& e) {

@@ -22,17 +22,17 @@ inline constexpr int kKept = 5;
 std::string quick_check(const std::string& path);
 
 // "<dir>/backups/<file>.<yyyymmdd-hhmmss>": where a copy made at `when` goes.
-std::string backup_path(const std::string& exe_dir, const std::string& file, LocalTime when);
+std::string backup_path(const std::string& data_dir, const std::string& file, LocalTime when);
 
 // Copies the store file (a name like "my_db.sqlite") into the backups folder
 // with SQLite's backup API, if it passes the quick check; keeps the newest
 // kKept copies of it. Returns the copy's path, "" when nothing was copied.
 // Throws std::runtime_error when the copy cannot be made.
-std::string back_up(const std::string& exe_dir, const std::string& file, const Logger& logger,
+std::string back_up(const std::string& data_dir, const std::string& file, const Logger& logger,
                     LocalTime now = local_now());
 
 // back_up for each of the two files that has no copy from today.
-void back_up_daily(const std::string& exe_dir, const Logger& logger, LocalTime now = local_now());
+void back_up_daily(const std::string& data_dir, const Logger& logger, LocalTime now = local_now());
 
 // A store file that fails the quick check, and its newest good copy.
 struct Damage {
@@ -43,11 +43,11 @@ struct Damage {
 };
 
 // The existing store files of the folder that fail the quick check.
-std::vector<Damage> damaged_stores(const std::string& exe_dir);
+std::vector<Damage> damaged_stores(const std::string& data_dir);
 
 // Renames the damaged file (and its journal) beside itself and puts the copy
 // in its place. Returns the damaged file's new path. Throws
 // std::runtime_error; the damaged file is then where it was or renamed, never
 // gone.
-std::string restore_copy(const std::string& exe_dir, const Damage& damage, const Logger& logger,
+std::string restore_copy(const std::string& data_dir, const Damage& damage, const Logger& logger,
                          LocalTime now = local_now());

@@ -78,18 +78,18 @@ Quad read_quad(KeyValueStore& settings, const std::string& name, const Logger& l
     return std::get<Quad>(read_setting(settings, name, logger));
 }
 
-std::string task_store_path(const std::string& exe_dir) { return exe_dir + "/" + kTaskStoreFile; }
+std::string task_store_path(const std::string& data_dir) { return data_dir + "/" + kTaskStoreFile; }
 
-std::string settings_store_path(const std::string& exe_dir) { return exe_dir + "/" + kSettingsStoreFile; }
+std::string settings_store_path(const std::string& data_dir) { return data_dir + "/" + kSettingsStoreFile; }
 
-bool first_run_if_needed(const std::string& exe_dir, const Logger& logger) {
+bool first_run_if_needed(const std::string& data_dir, const Logger& logger) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path_from_utf8(settings_store_path(exe_dir)), ec);
+    const auto status = std::filesystem::status(path_from_utf8(settings_store_path(data_dir)), ec);
     // Only a file that is known to be absent makes a first run; any other
     // trouble is left to the open that follows, which reports it.
     if (status.type() != std::filesystem::file_type::not_found) return false;
     TLOG_INFO(logger, "第一次运行");
-    KeyValueStore settings(settings_store_path(exe_dir), logger);
+    KeyValueStore settings(settings_store_path(data_dir), logger);
     write_defaults(settings);
     return true;
 }
@@ -120,8 +120,8 @@ std::string reset_error_text(Step step, Files files, const std::string& detail) 
 // super-journal), so a reset is whole in both files or in neither.
 class ResetConnection {
 public:
-    ResetConnection(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
-        const std::string tasks = task_store_path(exe_dir), settings = settings_store_path(exe_dir);
+    ResetConnection(const std::string& data_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
+        const std::string tasks = task_store_path(data_dir), settings = settings_store_path(data_dir);
         // The store's own opening line, for each of the two files.
         for (std::string path : {tasks, settings}) {
             for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
@@ -176,9 +176,9 @@ public:
     }
     // Which file stands in the way, when the failure does not say: the one
     // that another connection holds.
-    Files blocked_files(const std::string& exe_dir) const {
-        for (const auto& [path, name] : {std::pair{task_store_path(exe_dir), Files::tasks},
-                                         std::pair{settings_store_path(exe_dir), Files::settings}}) {
+    Files blocked_files(const std::string& data_dir) const {
+        for (const auto& [path, name] : {std::pair{task_store_path(data_dir), Files::tasks},
+                                         std::pair{settings_store_path(data_dir), Files::settings}}) {
             sqlite3* probe = nullptr;
             bool free = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
                         sqlite3_exec(probe, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -209,8 +209,8 @@ ResetError::ResetError(Step step, Files files, StoreFailure kind, const std::str
       kind_(kind),
       detail_(detail) {}
 
-void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
-    ResetConnection c(exe_dir, logger, busy_timeout);
+void reset_stores(const std::string& data_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
+    ResetConnection c(data_dir, logger, busy_timeout);
     const auto fail = [&](const ResetError& e) {
         TLOG_ERROR(logger, "restore defaults failed: {}", e.what());
         throw e;
@@ -228,7 +228,7 @@ void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono:
         fail(e);
     } catch (const UnplacedFailure& u) {
         c.roll_back();
-        fail(ResetError(u.step, c.blocked_files(exe_dir), u.kind, u.detail));
+        fail(ResetError(u.step, c.blocked_files(data_dir), u.kind, u.detail));
     }
 }
 

@@ -68,12 +68,12 @@ WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger)
                                static_cast<int>(read_int(settings, key::tile_auto_margin_length, logger)));
 }
 
-Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
+Tile::Tile(std::string bg_, std::string data_dir_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
            Logger logger_, const WindowOptions& options, NowFn now, bool count_days, RepeatRules* repeats_)
     : CustomWindow(options),
       logger(std::move(logger_)),
       bg(std::move(bg_)),
-      exe_dir_path(std::move(exe_dir_path_)),
+      data_dir(std::move(data_dir_)),
       mydb_dict(mydb_dict_),
       mysetting_dict(mysetting_dict_),
       repeats(repeats_),

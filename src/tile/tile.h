@@ -42,9 +42,8 @@ Rect held_tile_geometry(const Quad& stored, const std::vector<Rect>& areas);
 class Tile : public CustomWindow {
     Q_OBJECT
 public:
-    Tile(std::string bg, std::string exe_dir_path, KeyValueStore* mydb_dict, KeyValueStore* mysetting_dict,
-         Logger logger, const WindowOptions& options, NowFn now = local_now, bool count_days = true,
-         RepeatRules* repeats = nullptr);
+    Tile(std::string bg, std::string data_dir, KeyValueStore* mydb_dict, KeyValueStore* mysetting_dict, Logger logger,
+         const WindowOptions& options, NowFn now = local_now, bool count_days = true, RepeatRules* repeats = nullptr);
     ~Tile() override;
 
     void set_theme(const std::string& name, bool remove_ = true);
@@ -76,7 +75,7 @@ public:
 
     Logger logger;
     std::string bg;
-    std::string exe_dir_path;
+    std::string data_dir;  // where the stores and their backups live
     KeyValueStore* mydb_dict;
     KeyValueStore* mysetting_dict;
     // The schedules' repeat rules; none without them.

@@ -64,7 +64,8 @@ protected:
         auto queue = std::make_shared<RelayQueue>();
         auto found = std::make_shared<UpdateInfo>();
         const std::string log_path = program_.file("check.log");
-        UpdateWindow::update({host, program_.str(), timeout_ms}, "1.2", make_file_logger(log_path), queue, found);
+        UpdateWindow::update({host, program_.str(), timeout_ms, program_.file("cacert.pem")}, "1.2",
+                             make_file_logger(log_path), queue, found);
         Outcome out;
         while (auto m = queue->take()) out.messages.push_back(*m);
         out.found = *found;
