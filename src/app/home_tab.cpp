@@ -15,6 +15,7 @@
 #include "app/tab_layout.h"
 #include "common/log_macros.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "store/backups.h"

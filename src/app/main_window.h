@@ -25,7 +25,6 @@
 
 #include "app/theme_style.h"
 #include "common/log_fwd.h"
-#include "common/relay_queue.h"
 #include "store/value.h"
 #include "tray/tray_backend.h"
 #include "window/custom_window.h"
@@ -39,6 +38,7 @@ class QLabel;
 class QMessageBox;
 class QTabWidget;
 class Relay;
+class RelayQueue;
 class ScaleFrame;
 class Tile;
 class WaitWindow;

@@ -17,6 +17,7 @@
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/failure_text.h"

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/margin_spin_box.h"
 #include "app/tab_layout.h"
+#include "common/relay_queue.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tile.h"

@@ -15,6 +15,7 @@
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/relay.h"
+#include "common/relay_queue.h"
 #include "dialogs/dialog_keys.h"
 #include "dialogs/web_address.h"
 #include "window/accessible_role.h"

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "common/log_fwd.h"
-#include "common/relay_queue.h"
 #include "dialogs/update_check.h"
 #include "window/custom_window.h"
 
 class QFrame;
+class RelayQueue;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;

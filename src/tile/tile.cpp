@@ -11,6 +11,7 @@
 
 #include "common/log_macros.h"
 #include "common/relay.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/log_fwd.h"
-#include "common/relay_queue.h"
 #include "store/task_record.h"
 #include "window/custom_window.h"
 #include "window/geometry.h"
@@ -21,6 +20,7 @@ class RepeatRules;
 class MidnightWatch;
 class QMenu;
 class Relay;
+class RelayQueue;
 class Tasks;
 class TileCanvas;
 

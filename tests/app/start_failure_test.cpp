@@ -17,6 +17,7 @@
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_record.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/gui_call.h"
+#include "common/relay_queue.h"
 
 namespace {
 

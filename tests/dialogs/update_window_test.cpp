@@ -19,6 +19,7 @@
 
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "dialogs/https_server.h"
 #include "dialogs/wait.h"
 
