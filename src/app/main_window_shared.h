@@ -10,13 +10,12 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "common/log.h"
+#include "common/log_fwd.h"
 
 class RelayQueue;
 
 // The window's pointer is read and cleared on the GUI thread only, so a worker
 // that hands work to the GUI thread after the window is gone finds it null.
-
 struct MainWindow::Shared {
     MainWindow* window = nullptr;
     std::shared_ptr<RelayQueue> queue;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/log_macros.h"
+#include "store/value_codec.h"
 
 std::string quoted_for_log(std::string_view text) {
     std::string out = "'";
@@ -41,6 +42,10 @@ std::string quoted_for_log(std::string_view text) {
     out += '\'';
     return out;
 }
+
+Value StoredEntry::value() const { return decode_value(bytes); }
+
+Change Change::put(const std::string& key, const Value& value) { return {set, key, encode_value(value)}; }
 
 MissingKeyError::MissingKeyError(const std::string& key)
     : std::out_of_range("no entry for key " + quoted_for_log(key) + " in the store"), key_(key) {}

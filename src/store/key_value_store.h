@@ -80,7 +80,7 @@ std::string store_failure_detail(const std::exception& e);
 struct StoredEntry {
     std::string key;
     std::string bytes;
-    Value value() const { return decode_value(bytes); }
+    Value value() const;
 };
 
 // One change of a write: all the changes of one write are committed in one
@@ -89,7 +89,7 @@ struct Change {
     enum Kind { set, remove, clear } kind = set;
     std::string key;
     std::string bytes;  // the encoded value of a set
-    static Change put(const std::string& key, const Value& value) { return {set, key, encode_value(value)}; }
+    static Change put(const std::string& key, const Value& value);
     static Change erase(const std::string& key) { return {remove, key, {}}; }
     static Change wipe() { return {clear, {}, {}}; }
 };

@@ -9,6 +9,7 @@
 
 #include "common/log_macros.h"
 #include "common/utf8_path.h"
+#include "store/value_codec.h"
 
 const std::vector<std::pair<std::string, Item>>& default_settings() {
     static const std::vector<std::pair<std::string, Item>> defaults{

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/utf8.h"
-#include "store/value.h"
+#include "store/value_codec.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <functional>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 
 class ClockNotice : public QObject {
 public:

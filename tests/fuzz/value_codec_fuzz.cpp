@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/value.h"
+#include "store/value_codec.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include "common/log.h"
 #include "support/sqlite_lock.h"
+#include "store/value_codec.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "store/value_codec.h"
+
 namespace {
 
 TEST(ParseDate, AcceptsOnlyRealDatesInTheStrictForm) {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "store/value.h"
+#include "store/value_codec.h"
 
 // Every allocation of this test program goes through these, so that a test can
 // see how much memory the decoder holds at its peak. A block carries its size
