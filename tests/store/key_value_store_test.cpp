@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "common/log.h"
-#include "support/sqlite_lock.h"
 #include "store/value_codec.h"
+#include "support/sqlite_lock.h"
 #include "support/temp_dir.h"
 
 namespace {
