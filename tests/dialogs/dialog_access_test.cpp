@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "dialogs/all_tasks_window.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
+#include "dialogs/failure_text.h"
 #include "dialogs/help_window.h"
 #include "dialogs/html_text_view.h"
 #include "dialogs/new_task_window.h"
@@ -274,6 +276,49 @@ TEST_F(DialogAccess, EveryAnsweringKeyOnEveryControl) {
                 if (keys().empty()) store("甲", "2022-06-10", "aaaaa");
             }
         }
+    }
+}
+
+// What the store says went wrong, in the words the user reads: every kind of
+// failure, and a restore of defaults that changed nothing, by step and file.
+TEST(FailureText, EveryKindInTheProgramsWords) {
+    struct Kind {
+        StoreFailure kind;
+        const char* told;
+    };
+    const Kind kinds[] = {
+        {StoreFailure::locked, "文件被其他程序占用"}, {StoreFailure::read_only, "文件只读，无法写入"},
+        {StoreFailure::disk_full, "磁盘已满"},        {StoreFailure::cannot_open, "无法打开文件"},
+        {StoreFailure::io_error, "磁盘读写错误"},     {StoreFailure::damaged, "文件已损坏"},
+        {StoreFailure::other, "SQLite's own words"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.told);
+        const StoreError e(k.kind, "SQLite's own words [KeyValueStore::set('a') on 'x', queued by thread 1]");
+        EXPECT_EQ(failure_reason_text(e), QString::fromUtf8(k.told));
+        EXPECT_EQ(failure_reason_text(e, "/data/my_db.sqlite"), QString::fromUtf8(k.told) + QStringLiteral("（") +
+                                                                    QDir::toNativeSeparators("/data/my_db.sqlite") +
+                                                                    QStringLiteral("）"));
+    }
+    using Step = ResetError::Step;
+    using Files = ResetError::Files;
+    struct Reset {
+        Step step;
+        Files files;
+        const char* told;
+    };
+    const Reset resets[] = {
+        {Step::open, Files::tasks, "未做任何更改：无法打开日程文件 my_db.sqlite（磁盘已满）"},
+        {Step::open, Files::settings, "未做任何更改：无法打开设置文件 my_setting.sqlite（磁盘已满）"},
+        {Step::write, Files::tasks, "未做任何更改：日程文件 my_db.sqlite 无法写入（磁盘已满）"},
+        {Step::write, Files::settings, "未做任何更改：设置文件 my_setting.sqlite 无法写入（磁盘已满）"},
+        {Step::write, Files::both,
+         "未做任何更改：日程文件 my_db.sqlite 和设置文件 my_setting.sqlite 无法写入（磁盘已满）"},
+    };
+    for (const Reset& r : resets) {
+        SCOPED_TRACE(r.told);
+        EXPECT_EQ(reset_failure_text(ResetError(r.step, r.files, StoreFailure::disk_full, "database or disk is full")),
+                  QString::fromUtf8(r.told));
     }
 }
 
