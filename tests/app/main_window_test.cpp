@@ -128,23 +128,27 @@ protected:
 // A store damaged on the disk (a bad sector) is not a dead end: the start
 // offers its newest good copy, saying from when, and on "确认" puts it in place,
 // keeping the damaged file beside it.
-TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
-    store_settings({});
+// The schedules file with one schedule, a good copy of it from 2027-01-01
+// 09:30, then damaged on the disk. Returns the damaged file's bytes.
+std::string damaged_schedules_with_a_good_copy(const std::string& dir, const Logger& logger) {
     {
-        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        KeyValueStore tasks(task_store_path(dir), logger);
         const TaskRecord exam{"考试", "2030-6-7", "0", kCardColor, "abcde", kTextColor};
         tasks.set(exam.name, exam.to_value());
     }
-    back_up_daily(dir.str(), logger, make_local_time(2027, 1, 1, 9, 30));
+    back_up_daily(dir, logger, make_local_time(2027, 1, 1, 9, 30));
     {
-        std::fstream f(task_store_path(dir.str()), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(task_store_path(dir), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(4096);
         f.write(std::string(64, '\xA5').data(), 64);
     }
-    const std::string damaged = read_file(task_store_path(dir.str()));
-    MainWindow& w = build();
+    return read_file(task_store_path(dir));
+}
+
+// The question the start asks about a damaged store, once it is shown.
+AskRestoreWindow* offered_copy() {
     AskRestoreWindow* offer = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* a = qobject_cast<AskRestoreWindow*>(top); a && a->isVisible()) offer = a;
@@ -152,6 +156,15 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
         },
         20000))
         << "no offer";
+    return offer;
+}
+
+TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
+    store_settings({});
+    const std::string damaged = damaged_schedules_with_a_good_copy(dir.str(), logger);
+    MainWindow& w = build();
+    AskRestoreWindow* offer = offered_copy();
+    ASSERT_NE(offer, nullptr);
     // The wait window, asked for before, never comes up over the question.
     w.relay_now();
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -175,6 +188,22 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
         kept = kept ||
                (e.path().filename().string().rfind("my_db.sqlite.damaged-", 0) == 0 && read_file(e.path()) == damaged);
     EXPECT_TRUE(kept) << "the damaged file is not kept beside it";
+}
+
+// Closed by its title bar, the question is answered no: the start goes on with
+// the file as it is, which stays in its place.
+TEST_F(MainWindowTest, ADamagedStoreWhoseOfferIsClosedIsLoadedAsItIs) {
+    store_settings({});
+    const std::string damaged = damaged_schedules_with_a_good_copy(dir.str(), logger);
+    MainWindow& w = build();
+    AskRestoreWindow* offer = offered_copy();
+    ASSERT_NE(offer, nullptr);
+    offer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000)) << "the start waits for an answer";
+    w.relay_now();
+    EXPECT_EQ(read_file(task_store_path(dir.str())), damaged);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind("my_db.sqlite.damaged-", 0), 0u) << e.path();
 }
 
 TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
