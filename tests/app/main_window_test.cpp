@@ -1152,9 +1152,9 @@ TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) 
     struct Case {
         const char* action;  // as the notice names it
         std::function<void()> use;
-        std::function<QString()> shown;   // by the control
-        std::function<QString()> stored;  // in the file afterwards
-        std::function<QString()> tile;    // what the tile follows, if it does
+        std::function<QString()> shown;    // by the control
+        std::function<QString()> stored;   // in the file afterwards
+        std::function<QString()> follows;  // what else follows the setting, if anything: as it was
     };
     const auto slide = [&](const char* name) {
         return [&, name] { slider(name)->triggerAction(QAbstractSlider::SliderSingleStepAdd); };
@@ -1186,8 +1186,7 @@ TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) 
         {"是否允许开机自启", toggle("是否允许开机自启"), [&] { return checked("是否允许开机自启"); },
          [&] { return stored_on(key::auto_run); }, nullptr},
         {"是否开启磁贴的圆角功能", toggle("是否开启磁贴的圆角功能"), [&] { return checked("是否开启磁贴的圆角功能"); },
-         [&] { return stored_on(key::task_radius); },
-         [&] { return QString::number(w.tile->task_radius != 0 ? 1 : 0); }},
+         [&] { return stored_on(key::task_radius); }, [&] { return QString::number(w.tile->task_radius); }},
         {"是否打开软件直接进入后台（自动关闭主页）", toggle("是否打开软件直接进入后台（自动关闭主页）"),
          [&] { return checked("是否打开软件直接进入后台（自动关闭主页）"); },
          [&] { return stored_on(key::reopen_to_backend); }, nullptr},
@@ -1208,12 +1207,14 @@ TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) 
          [&] { return QString::number(w.tile->offset); }},
         {"磁贴主题", choose_other("磁贴主题"), shown_by_combo("磁贴主题"), stored_text(key::tile_theme_name),
          [&] { return QString::fromStdString(w.tile->tile_theme_name); }},
-        {"界面主题", choose_other("界面主题"), shown_by_combo("界面主题"), stored_text(key::theme_name), nullptr},
+        {"界面主题", choose_other("界面主题"), shown_by_combo("界面主题"), stored_text(key::theme_name),
+         [] { return QApplication::palette().color(QPalette::Window).name(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         ASSERT_TRUE(w.mysetting_dict->flush(std::chrono::seconds(30))) << "the queued writes never finished";
         const QString before = c.stored();
+        const QString followed = c.follows ? c.follows() : QString();
         testing::internal::CaptureStderr();
         {
             StoreLock lock(dir.file(kSettingsStoreFile));
@@ -1240,8 +1241,8 @@ TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) 
         EXPECT_EQ(notices, 1);
         EXPECT_EQ(c.stored(), before) << "the refused write reached the file";
         EXPECT_EQ(c.shown(), before) << "the control does not show what is stored";
-        if (c.tile) {
-            EXPECT_EQ(c.tile(), before) << "the tile does not follow what is stored";
+        if (c.follows) {
+            EXPECT_EQ(c.follows(), followed) << "what follows the setting does not show what is stored";
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
