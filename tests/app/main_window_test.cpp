@@ -577,6 +577,61 @@ TEST(MarginSpinBox, ArrowsStepWithinZeroToNineteen) {
     }
 }
 
+TEST(MarginSpinBox, AnArrowIsOffAtItsEnd) {
+    // stepEnabled is what the style asks before it draws an arrow enabled.
+    struct Probe : MarginSpinBox {
+        using MarginSpinBox::stepEnabled;
+    };
+    struct Case {
+        const char* text;
+        bool up;
+        bool down;
+    };
+    const Case cases[] = {
+        {"0", true, false}, {"7", true, true}, {"19", false, true}, {"25", false, true}, {"abc", true, true}};
+    Probe box;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        box.set_value(0);
+        box.findChild<QLineEdit*>()->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(bool(box.stepEnabled() & QAbstractSpinBox::StepUpEnabled), c.up);
+        EXPECT_EQ(bool(box.stepEnabled() & QAbstractSpinBox::StepDownEnabled), c.down);
+    }
+}
+
+// A number typed into a scale's field moves the slider there, held to its
+// range, however large it is; anything else leaves it where it is.
+TEST(ScaleFrame, ATypedNumberIsHeldToTheRange) {
+    struct Case {
+        const char* typed;
+        int want;
+    };
+    const Case cases[] = {{"7", 7},           {" 12 ", 12},       {"0", 1},   {"-5", 1}, {"25", 20},
+                          {"4294967301", 20}, {"-4294967295", 1}, {"7.5", 9}, {"abc", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<int> moves;
+        ScaleFrame frame(nullptr, QStringLiteral("标题"), 9, 1, 20, nullptr);
+        frame.set_command([&](int v) { moves.push_back(v); });
+        frame.entry->setText(QString::fromUtf8(c.typed));
+        emit frame.entry->editingFinished();
+        EXPECT_EQ(frame.get_value(), c.want);
+        EXPECT_EQ(frame.entry->text(), QString::number(c.want));
+        EXPECT_EQ(moves, c.want == 9 ? std::vector<int>{} : std::vector<int>{c.want});
+    }
+}
+
+// A check button is on only at its own on value: any other stored value
+// (a file changed by hand) shows it off.
+TEST(CheckButton, IsOnOnlyAtItsOnValue) {
+    CheckButton radius(QStringLiteral("是否开启磁贴的圆角功能"), 25, 0, nullptr);
+    for (const auto& [value, on] :
+         std::vector<std::pair<int, bool>>{{25, true}, {0, false}, {1, false}, {-25, false}}) {
+        radius.set_value(value);
+        EXPECT_EQ(radius.isChecked(), on) << value;
+    }
+}
+
 TEST_F(MainWindowTest, AutostartEntryFollowsTheCheckButtonAndGoesWithReset) {
     const std::string config = dir.file("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
