@@ -35,7 +35,7 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         first_run_if_needed(dir, log);
         // A damaged store is not a dead end: the user may put its newest good
         // copy in its place (the damaged file is kept beside it).
-        for (const Damage& damage : damaged_stores(dir)) {
+        for (const Damage& damage : damaged_stores(dir, store_busy_timeout)) {
             TLOG_ERROR(log, "'{}' fails the quick check: {}", damage.file, damage.problem);
             if (damage.copy.empty()) continue;  // nothing to offer: loaded as it is
             auto answer = std::make_shared<std::promise<bool>>();

@@ -124,9 +124,9 @@ void AskDelWindow::ok() {
     Tasks& tasks = *tile_->tasks;
     // A copy first, of exactly what is about to go (on the store's worker,
     // after the writes already queued).
-    tasks.mydb_dict->run_queued([dir = tile_->data_dir, log = tile_->logger] {
+    tasks.mydb_dict->run_queued([dir = tile_->data_dir, log = tile_->logger, busy = tasks.mydb_dict->busy_timeout()] {
         try {
-            back_up(dir, kTaskStoreFile, log);
+            back_up(dir, kTaskStoreFile, log, local_now(), busy);
         } catch (const std::exception& e) {
             report_failure_text(log, "备份日程", e.what());
         }

@@ -54,17 +54,22 @@ std::string copy_time(const fs::path& copy) {
 }
 
 // Copies a database file with SQLite's backup API into `to` (made anew).
-void copy_database(const std::string& from, const std::string& to) {
+void copy_database(const std::string& from, const std::string& to, std::chrono::milliseconds busy_timeout) {
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     const auto fail = [&](const std::string& what) {
         const std::string message = what + ": " + (dst ? sqlite3_errmsg(dst) : src ? sqlite3_errmsg(src) : "");
         sqlite3_close_v2(src);
         sqlite3_close_v2(dst);
+        // Nothing of a copy that failed is left behind.
+        if (dst) {
+            std::error_code ec;
+            fs::remove(path_from_utf8(to), ec);
+        }
         throw std::runtime_error(message);
     };
     if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open " + from);
-    sqlite3_busy_timeout(src, 5000);
+    sqlite3_busy_timeout(src, static_cast<int>(busy_timeout.count()));
     std::error_code ec;
     fs::remove(path_from_utf8(to), ec);
     if (sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
@@ -82,7 +87,7 @@ void copy_database(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string quick_check(const std::string& path) {
+std::string quick_check(const std::string& path, std::chrono::milliseconds busy_timeout) {
     sqlite3* db = nullptr;
     std::string result;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -90,7 +95,7 @@ std::string quick_check(const std::string& path) {
         sqlite3_close_v2(db);
         return result;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
     char* error = nullptr;
     const int rc = sqlite3_exec(
         db, "PRAGMA quick_check",
@@ -104,6 +109,8 @@ std::string quick_check(const std::string& path) {
     if (rc != SQLITE_OK) result = error ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
     sqlite3_close_v2(db);
+    // Held by another connection: not looked at, so not found damaged.
+    if (store_failure_of_code(rc) == StoreFailure::locked) return {};
     return result == "ok" ? std::string() : result;
 }
 
@@ -111,11 +118,12 @@ std::string backup_path(const std::string& data_dir, const std::string& file, Lo
     return data_dir + "/" + kBackupFolder + "/" + file + "." + stamp(when, false);
 }
 
-std::string back_up(const std::string& data_dir, const std::string& file, const Logger& logger, LocalTime now) {
+std::string back_up(const std::string& data_dir, const std::string& file, const Logger& logger, LocalTime now,
+                    std::chrono::milliseconds busy_timeout) {
     const std::string from = data_dir + "/" + file;
     std::error_code ec;
     if (!fs::exists(path_from_utf8(from), ec)) return {};
-    if (const std::string problem = quick_check(from); !problem.empty()) {
+    if (const std::string problem = quick_check(from, busy_timeout); !problem.empty()) {
         TLOG_ERROR(logger, "no copy of '{}' made: it fails the quick check ({})", from, problem);
         return {};
     }
@@ -124,7 +132,7 @@ std::string back_up(const std::string& data_dir, const std::string& file, const 
     // Made under another name and renamed once whole: a copy cut short is
     // never taken for a good one.
     const std::string part = to + ".tmp";
-    copy_database(from, part);
+    copy_database(from, part, busy_timeout);
     fs::rename(path_from_utf8(part), path_from_utf8(to), ec);
     if (ec) throw std::runtime_error("cannot rename " + part + ": " + ec.message());
     const std::vector<fs::path> copies = copies_of(data_dir, file);
@@ -143,17 +151,17 @@ void back_up_daily(const std::string& data_dir, const Logger& logger, LocalTime 
     }
 }
 
-std::vector<Damage> damaged_stores(const std::string& data_dir) {
+std::vector<Damage> damaged_stores(const std::string& data_dir, std::chrono::milliseconds busy_timeout) {
     std::vector<Damage> out;
     for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) {
         const std::string path = data_dir + "/" + file;
         std::error_code ec;
         if (!fs::exists(path_from_utf8(path), ec)) continue;
-        std::string problem = quick_check(path);
+        std::string problem = quick_check(path, busy_timeout);
         if (problem.empty()) continue;
         Damage d{file, problem, {}, {}};
         for (const fs::path& copy : copies_of(data_dir, file)) {
-            if (quick_check(path_to_utf8(copy)).empty()) {
+            if (quick_check(path_to_utf8(copy), busy_timeout).empty()) {
                 d.copy = path_to_utf8(copy);
                 d.copy_time = copy_time(copy);
                 break;
@@ -172,7 +180,7 @@ std::string restore_copy(const std::string& data_dir, const Damage& damage, cons
     // The copy is made first, beside the file: until it is whole the damaged
     // file stays where it is.
     const std::string part = path + ".restoring";
-    copy_database(damage.copy, part);
+    copy_database(damage.copy, part, KeyValueStore::kBusyTimeout);
     fs::rename(path_from_utf8(path), path_from_utf8(kept), ec);
     if (ec) {
         fs::remove(path_from_utf8(part), ec);

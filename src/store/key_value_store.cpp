@@ -728,6 +728,8 @@ KeyValueStore::~KeyValueStore() { impl_->queue(Job{Op::close, Op::close}); }
 
 const std::string& KeyValueStore::path() const { return impl_->path; }
 
+std::chrono::milliseconds KeyValueStore::busy_timeout() const { return impl_->busy_timeout; }
+
 Value KeyValueStore::get(const std::string& key) {
     if (holds_rows()) {
         std::string bytes;

@@ -116,6 +116,8 @@ public:
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     const std::string& path() const;
+    // How long a statement waits for a file another connection holds.
+    std::chrono::milliseconds busy_timeout() const;
 
     Value get(const std::string& key);
     void set(const std::string& key, const Value& value);
