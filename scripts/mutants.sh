@@ -11,7 +11,8 @@
 # in the file); it is replaced by `replacement`. `tests` is a ctest -R regex of
 # the tests to run (default: every test but the end-to-end ones, -LE e2e).
 # Blank lines and lines starting with # are skipped. NAME-REGEX keeps only the
-# mutants whose line matches it.
+# mutants whose line matches it; MUTANT_EXCLUDE is a ctest -E regex of tests
+# left out of every run.
 #
 # The tree is copied once into a scratch folder ($MUTANT_DIR, default
 # /tmp/tessly-mutants-$USER) and built there ($MUTANT_JOBS jobs, default 6);
@@ -111,6 +112,7 @@ PY
     result=build-fails; unbuilt=$((unbuilt + 1))
   else
     if [ -n "$tests" ]; then select=(-R "$tests"); else select=(-LE e2e); fi
+    [ -n "${MUTANT_EXCLUDE:-}" ] && select+=(-E "$MUTANT_EXCLUDE")
     if timeout --kill-after=30 "$limit" ctest --test-dir "$build" -j"$jobs" "${select[@]}" --stop-on-failure \
       --timeout 300 >>"$work/mutant.log" 2>&1 </dev/null; then
       if grep -q "No tests were found" "$work/mutant.log"; then
