@@ -36,24 +36,49 @@ list=$(cd "$(dirname "$list")" && pwd)/$(basename "$list")
 
 copy=$work/tree
 build=$work/build
-# Afresh, so that no file the tree has lost stays in the copy; tar keeps the
-# times, so the build dir stays up to date for the files that did not change.
-rm -rf "$copy"
-mkdir -p "$copy" "$build"
+# The copy is brought up to the tree by content: a file that differs is
+# written anew (so it is newer than anything built from it), one that is the
+# same keeps its time, one the tree has lost goes. Times alone would mislead
+# the build: a mutated file restored in an earlier run is newer than the
+# tree's own version of it.
+stage=$work/stage
+rm -rf "$stage"
+mkdir -p "$stage" "$copy" "$build"
 if [ -n "${MUTANT_REV:-}" ]; then
-  # A commit's tree (for a tally before a change). Its files all carry one
-  # time: give such a run a build dir of its own (MUTANT_DIR).
-  (cd "$root" && git archive "$MUTANT_REV") | tar -xf - -C "$copy"
+  # A commit's tree (for a tally before a change).
+  (cd "$root" && git archive "$MUTANT_REV") | tar -xf - -C "$stage"
 else
   # The tracked files as they are in the working tree (edits included).
   (cd "$root" && git ls-files -z --cached --others --exclude-standard) |
-    (cd "$root" && tar --null -T - -cf - --ignore-failed-read 2>/dev/null) | tar -xf - -C "$copy"
+    (cd "$root" && tar --null -T - -cf - --ignore-failed-read 2>/dev/null) | tar -xf - -C "$stage"
 fi
+python3 - "$stage" "$copy" <<'PY'
+import filecmp, os, shutil, sys
+stage, copy = sys.argv[1], sys.argv[2]
+wanted = set()
+for top, _, files in os.walk(stage):
+    for name in files:
+        rel = os.path.relpath(os.path.join(top, name), stage)
+        wanted.add(rel)
+        src, dst = os.path.join(stage, rel), os.path.join(copy, rel)
+        if os.path.isfile(dst) and filecmp.cmp(src, dst, shallow=False):
+            continue
+        os.makedirs(os.path.dirname(dst), exist_ok=True)
+        shutil.copyfile(src, dst)
+        shutil.copymode(src, dst)
+for top, _, files in os.walk(copy):
+    for name in files:
+        path = os.path.join(top, name)
+        if os.path.relpath(path, copy) not in wanted:
+            os.remove(path)
+PY
+rm -rf "$stage"
 
 pristine=""   # the file being mutated, and its saved copy
+# Put back with a new time: newer than the objects built from the mutant.
 restore() {
   if [ -n "$pristine" ]; then
-    cp -p "$work/pristine" "$copy/$pristine"
+    cp "$work/pristine" "$copy/$pristine"
     pristine=""
   fi
 }
@@ -125,7 +150,6 @@ PY
     fi
   fi
   restore
-  touch "$copy/$file"
   printf '%-11s %s (%ss)\n' "$result" "$label" "$(($(date +%s) - start))"
 done 3<"$list"
 
