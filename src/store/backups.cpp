@@ -61,11 +61,6 @@ void copy_database(const std::string& from, const std::string& to, std::chrono::
         const std::string message = what + ": " + (dst ? sqlite3_errmsg(dst) : src ? sqlite3_errmsg(src) : "");
         sqlite3_close_v2(src);
         sqlite3_close_v2(dst);
-        // Nothing of a copy that failed is left behind.
-        if (dst) {
-            std::error_code ec;
-            fs::remove(path_from_utf8(to), ec);
-        }
         throw std::runtime_error(message);
     };
     if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open " + from);
@@ -85,9 +80,11 @@ void copy_database(const std::string& from, const std::string& to, std::chrono::
     if (sqlite3_close_v2(dst) != SQLITE_OK) throw std::runtime_error("cannot close " + to);
 }
 
-}  // namespace
-
-std::string quick_check(const std::string& path, std::chrono::milliseconds busy_timeout) {
+// SQLite's quick check: "" when it passes, else what it found; `locked` when
+// another connection held the file past the busy time-out, so that it could
+// not be looked at.
+std::string checked(const std::string& path, std::chrono::milliseconds busy_timeout, bool& locked) {
+    locked = false;
     sqlite3* db = nullptr;
     std::string result;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -109,9 +106,17 @@ std::string quick_check(const std::string& path, std::chrono::milliseconds busy_
     if (rc != SQLITE_OK) result = error ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
     sqlite3_close_v2(db);
-    // Held by another connection: not looked at, so not found damaged.
-    if (store_failure_of_code(rc) == StoreFailure::locked) return {};
+    locked = store_failure_of_code(rc) == StoreFailure::locked;
     return result == "ok" ? std::string() : result;
+}
+
+}  // namespace
+
+std::string quick_check(const std::string& path, std::chrono::milliseconds busy_timeout) {
+    bool locked = false;
+    const std::string problem = checked(path, busy_timeout, locked);
+    // Not looked at, so not found damaged.
+    return locked ? std::string() : problem;
 }
 
 std::string backup_path(const std::string& data_dir, const std::string& file, LocalTime when) {
@@ -123,7 +128,11 @@ std::string back_up(const std::string& data_dir, const std::string& file, const 
     const std::string from = data_dir + "/" + file;
     std::error_code ec;
     if (!fs::exists(path_from_utf8(from), ec)) return {};
-    if (const std::string problem = quick_check(from, busy_timeout); !problem.empty()) {
+    bool locked = false;
+    if (const std::string problem = checked(from, busy_timeout, locked); locked) {
+        TLOG_ERROR(logger, "no copy of '{}' made: another program holds it ({})", from, problem);
+        return {};
+    } else if (!problem.empty()) {
         TLOG_ERROR(logger, "no copy of '{}' made: it fails the quick check ({})", from, problem);
         return {};
     }

@@ -30,7 +30,8 @@ std::string backup_path(const std::string& data_dir, const std::string& file, Lo
 
 // Copies the store file (a name like "my_db.sqlite") into the backups folder
 // with SQLite's backup API, if it passes the quick check; keeps the newest
-// kKept copies of it. Returns the copy's path, "" when nothing was copied.
+// kKept copies of it. Returns the copy's path, "" when nothing was copied (the
+// file damaged, or held by another program past busy_timeout: logged).
 // Throws std::runtime_error when the copy cannot be made.
 std::string back_up(const std::string& data_dir, const std::string& file, const Logger& logger,
                     LocalTime now = local_now(), std::chrono::milliseconds busy_timeout = KeyValueStore::kBusyTimeout);

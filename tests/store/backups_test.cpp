@@ -108,7 +108,7 @@ TEST_F(Backups, AFewCopiesOfEachFileAreKeptTheNewest) {
 
 // Another program holding a file past the busy time-out keeps it from being
 // looked at: that is no damage (nothing is offered in its place), and no copy
-// is made of it, whichever file it is.
+// is made of it (which the caller hears), whichever file it is.
 TEST_F(Backups, AFileHeldByAnotherProgramIsNotTakenForDamaged) {
     using namespace std::chrono_literals;
     back_up_daily(dir.str(), logger, at(1, 9));
@@ -118,7 +118,7 @@ TEST_F(Backups, AFileHeldByAnotherProgramIsNotTakenForDamaged) {
         SqliteHold hold(dir.file(file), SqliteHold::exclusive);
         EXPECT_EQ(quick_check(dir.file(file), 100ms), "");
         EXPECT_TRUE(damaged_stores(dir.str(), 100ms).empty());
-        EXPECT_THROW(back_up(dir.str(), file, logger, at(2, 9), 100ms), std::runtime_error);
+        EXPECT_EQ(back_up(dir.str(), file, logger, at(2, 9), 100ms), "");
         EXPECT_EQ(copies(dir.str()), before);
     }
 }
