@@ -15,6 +15,7 @@
 #include "app/tab_layout.h"
 #include "common/log_macros.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "store/backups.h"
@@ -152,7 +153,7 @@ void MainWindow::set_update() {
     options.title = QStringLiteral("检查更新");
     options.height = 100;
     options.pre_window = this;
-    open_update_window(this, version, exe_dir_path, logger, options);
+    open_update_window(this, version, data_dir, logger, options);
 }
 
 void MainWindow::set_reset() {
@@ -167,7 +168,7 @@ void MainWindow::set_reset() {
         if (store) flushers.push_back(store->flusher());
     open_ask_reset_window(
         this,
-        [flushers, dir = exe_dir_path, log = logger] {
+        [flushers, dir = data_dir, log = logger] {
             for (const auto& flush : flushers) flush(KeyValueStore::kBusyTimeout * 2);
             // Copies of what is about to go; without them nothing is reset.
             for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) back_up(dir, file, log);

@@ -32,6 +32,7 @@
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/relay.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/failure_text.h"
@@ -56,19 +57,19 @@ WindowOptions main_window_options(WindowOptions options) {
 
 std::chrono::milliseconds MainWindow::store_busy_timeout = KeyValueStore::kBusyTimeout;
 
-MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, std::string exe_dir_path_,
+MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, std::string data_dir_,
                        const WindowOptions& options, bool start_tray)
     : CustomWindow(main_window_options(options)),
       version(std::move(version_)),
       logger(std::move(logger_)),
-      exe_dir_path(std::move(exe_dir_path_)),
+      data_dir(std::move(data_dir_)),
       icon(std::move(icon_)),
       queue(std::make_shared<RelayQueue>()),
       shared_(std::make_shared<Shared>()) {
     shared_->window = this;
     shared_->queue = queue;
     shared_->logger = logger;
-    shared_->exe_dir_path = exe_dir_path;
+    shared_->data_dir = data_dir;
 
     // The program ends through exit() alone, never because a dialog closed
     // while the main window was hidden.
@@ -216,7 +217,7 @@ void MainWindow::reset() {
     // On the calling thread, waiting for the disk (tests; the dialog runs the
     // same on a thread of its own).
     flush_stores();
-    reset_stores(exe_dir_path, logger);
+    reset_stores(data_dir, logger);
     for (KeyValueStore* store : {mydb_dict.get(), mysetting_dict.get()})
         if (store) store->reload_rows();
     // The rules go with the schedules; one left behind is dropped at the next
@@ -271,7 +272,7 @@ void MainWindow::show_tile() {
     if (tile || !mydb_dict || !mysetting_dict) return;
     try {
         // The day counts were brought up to date by the loading thread.
-        tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger,
+        tile = new Tile("#000000", data_dir, mydb_dict.get(), mysetting_dict.get(), logger,
                         tile_window_options(tile_geometry, tile_top->value(), tile_auto_margin->value(),
                                             parse_margin_length(tile_auto_margin_length->text()).value_or(0)),
                         local_now, false, repeat_rules.get());
@@ -279,7 +280,7 @@ void MainWindow::show_tile() {
         // The schedules could not be listed: as a failed load, never a silent
         // missing tile.
         TLOG_ERROR(logger, "读取数据失败: {}", e.what());
-        show_data_failure(this, exe_dir_path, failure_reason_text(e, mydb_dict->path()));
+        show_data_failure(this, data_dir, failure_reason_text(e, mydb_dict->path()));
         return;
     }
     connect_tile();

@@ -25,7 +25,6 @@
 
 #include "app/theme_style.h"
 #include "common/log_fwd.h"
-#include "common/relay_queue.h"
 #include "store/value.h"
 #include "tray/tray_backend.h"
 #include "window/custom_window.h"
@@ -39,6 +38,7 @@ class QLabel;
 class QMessageBox;
 class QTabWidget;
 class Relay;
+class RelayQueue;
 class ScaleFrame;
 class Tile;
 class WaitWindow;
@@ -62,8 +62,8 @@ public:
     // Builds everything, arms the relay, starts the tray thread (unless
     // start_tray is false: tests) and the loading thread, and returns; the
     // caller runs the event loop.
-    MainWindow(std::string version, std::string icon, Logger logger, std::string exe_dir_path,
-               const WindowOptions& options, bool start_tray = true);
+    MainWindow(std::string version, std::string icon, Logger logger, std::string data_dir, const WindowOptions& options,
+               bool start_tray = true);
     ~MainWindow() override;
 
     // Logs "后台退出" on the calling thread, then closes every window and ends the
@@ -147,7 +147,9 @@ public:
 
     std::string version;
     Logger logger;
-    std::string exe_dir_path;
+    // Where the stores, logs and backups live: the program folder, or the
+    // user's own folder when the program folder cannot be written.
+    std::string data_dir;
     std::string icon;
 
     // The ten variables.

@@ -14,6 +14,7 @@
 #include "app/margin_spin_box.h"
 #include "app/tab_layout.h"
 #include "common/log_macros.h"
+#include "common/relay_queue.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tile.h"

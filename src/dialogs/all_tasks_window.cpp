@@ -19,6 +19,7 @@
 #include "common/report_failure.h"
 #include "dialogs/all_tasks_model.h"
 #include "dialogs/dialog_keys.h"
+#include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/repeat_rules.h"
@@ -190,8 +191,7 @@ void AllTasksWindow::reload() {
                            [rules](const std::string& name) { return rules ? rules->kind(name) : RepeatKind::none; });
     } catch (const std::exception& e) {
         report_failure_text(log_of(tile_), "全部日程", e.what());
-        show_dialog_message(this, error_label,
-                            QStringLiteral("读取日程失败：") + QString::fromStdString(store_failure_reason(e)));
+        show_dialog_message(this, error_label, QStringLiteral("读取日程失败：") + failure_reason_text(e));
         return;
     }
     // The same schedule (an edit gives it a new tag, a rename a new name),
@@ -249,9 +249,8 @@ void AllTasksWindow::on_current(const char* action, void (*act)(Tile&, const std
         act(*tile_, tag);
     } catch (const std::exception& e) {
         report_failure_text(log_of(tile_), action, e.what());
-        show_dialog_message(
-            this, error_label,
-            QString::fromUtf8(action) + QStringLiteral("失败：") + QString::fromStdString(store_failure_reason(e)));
+        show_dialog_message(this, error_label,
+                            QString::fromUtf8(action) + QStringLiteral("失败：") + failure_reason_text(e));
     }
 }
 

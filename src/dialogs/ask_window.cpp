@@ -126,9 +126,9 @@ void AskDelWindow::ok() {
     Tasks& tasks = *tile_->tasks;
     // A copy first, of exactly what is about to go (on the store's worker,
     // after the writes already queued).
-    tasks.mydb_dict->run_queued([dir = tile_->exe_dir_path, log = tile_->logger] {
+    tasks.mydb_dict->run_queued([dir = tile_->data_dir, log = tile_->logger, busy = tasks.mydb_dict->busy_timeout()] {
         try {
-            back_up(dir, kTaskStoreFile, log);
+            back_up(dir, kTaskStoreFile, log, local_now(), busy);
         } catch (const std::exception& e) {
             report_failure_text(log, "备份日程", e.what());
         }
@@ -158,7 +158,7 @@ AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> r
 }
 
 QString AskResetWindow::failure_text(const std::exception& e) const {
-    if (dynamic_cast<const ResetError*>(&e)) return QString::fromUtf8(e.what());
+    if (const auto* reset = dynamic_cast<const ResetError*>(&e)) return reset_failure_text(*reset);
     return QStringLiteral("恢复默认失败：") + failure_reason_text(e);
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,12 +18,14 @@
 #include <functional>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 #include "app/theme_style.h"
 #include "dialogs/all_tasks_model.h"
 #include "dialogs/all_tasks_window.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
+#include "dialogs/failure_text.h"
 #include "dialogs/help_window.h"
 #include "dialogs/html_text_view.h"
 #include "dialogs/new_task_window.h"
@@ -260,6 +263,150 @@ TEST_F(DialogAccess, KeysAndTheFirstFocus) {
     QTest::keyClick(d->ok_button, Qt::Key_Return);
     ASSERT_TRUE(wait_until([&] { return d.isNull(); }));
     EXPECT_TRUE(keys().empty());
+}
+
+// Every key that answers a dialog, on every control that can hold the focus
+// there (and on none): Return and both Enters press the focused button, else
+// the dialog's default one ("取消" for the questions that destroy, "确认" in
+// the editor); Esc cancels. The questions are also asked after a refusal, so
+// that the focus can rest on the message, and the window has grown to show it.
+TEST_F(DialogAccess, EveryAnsweringKeyOnEveryControl) {
+    store("甲", "2022-06-10", "aaaaa");
+    make_tile();
+    int resets = 0;
+    std::string long_reason;
+    for (int i = 0; i < 30; ++i) long_reason += "the disk is in trouble ";
+    struct Key {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool answers;  // presses a button; else it cancels
+    };
+    const Key keys_[] = {{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                         {"Enter", Qt::Key_Enter, Qt::NoModifier, true},
+                         {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                         {"Esc", Qt::Key_Escape, Qt::NoModifier, false}};
+    enum Focus { nothing, ok, cancel, message, name_field, date_field };
+    struct Dialog {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::vector<Focus> focus;
+        bool confirms_by_default;
+        std::function<bool()> confirmed;
+    };
+    const auto refused_reset = [&] {
+        // Refused once, with a long reason: the message is shown, the
+        // question stays.
+        auto fails = std::make_shared<bool>(true);
+        QWidget* w = ask_reset([&resets, fails, long_reason] {
+            if (std::exchange(*fails, false)) throw std::runtime_error(long_reason);
+            ++resets;
+        });
+        QTest::mouseClick(static_cast<AskWindow*>(w)->ok_button, Qt::LeftButton);
+        EXPECT_TRUE(wait_until([&] { return static_cast<AskWindow*>(w)->error_label->isVisible(); }));
+        return w;
+    };
+    const Dialog dialogs[] = {
+        {"delete all", [&] { return ask_del(); }, {nothing, ok, cancel}, false, [&] { return keys().empty(); }},
+        {"restore defaults",
+         [&] { return ask_reset([&] { ++resets; }); },
+         {nothing, ok, cancel},
+         false,
+         [&] { return resets > 0; }},
+        {"restore defaults, after a refusal",
+         refused_reset,
+         {nothing, ok, cancel, message},
+         false,
+         [&] { return resets > 0; }},
+        {"editor",
+         [&] { return create(); },
+         {nothing, ok, name_field, date_field},
+         true,
+         [&] { return keys().size() == 2; }},
+    };
+    for (const Dialog& d : dialogs) {
+        for (const Focus focus : d.focus) {
+            for (const Key& k : keys_) {
+                SCOPED_TRACE(std::string(d.what) + ", focus " + std::to_string(focus) + ", " + k.what);
+                resets = 0;
+                QPointer<QWidget> w = d.open();
+                activate(w);
+                QWidget* target = nullptr;
+                if (auto* a = qobject_cast<AskWindow*>(w.data())) {
+                    if (a->error_label->isVisible()) {
+                        // Grown to show the whole message.
+                        EXPECT_GT(a->height(), 150);
+                        EXPECT_GE(a->error_label->height(), a->error_label->heightForWidth(a->error_label->width()));
+                    }
+                    target = focus == ok       ? static_cast<QWidget*>(a->ok_button)
+                             : focus == cancel ? static_cast<QWidget*>(a->cancel_button)
+                                               : a->error_label;
+                } else {
+                    auto* e = static_cast<NewTaskWindow*>(w.data());
+                    e->task_name_entry->setText(QStringLiteral("乙"));
+                    target = focus == ok           ? static_cast<QWidget*>(e->ok_button)
+                             : focus == name_field ? static_cast<QWidget*>(e->task_name_entry)
+                                                   : e->date_entry->findChild<QLineEdit*>();
+                }
+                if (focus == nothing) {
+                    if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+                    target = w;
+                } else {
+                    target->setFocus(Qt::TabFocusReason);
+                    ASSERT_EQ(QApplication::focusWidget(), target);
+                }
+                QTest::keyClick(target, k.key, k.mods);
+                ASSERT_TRUE(wait_until([&] { return w.isNull(); }, 10000)) << "the key left the dialog open";
+                const bool pressed_ok = focus == ok || (focus != cancel && d.confirms_by_default);
+                EXPECT_EQ(d.confirmed(), k.answers && pressed_ok);
+                if (d.confirmed() && keys().size() == 2) tile->tasks->mydb_dict->write_now({Change::erase("乙")});
+                if (keys().empty()) store("甲", "2022-06-10", "aaaaa");
+            }
+        }
+    }
+}
+
+// What the store says went wrong, in the words the user reads: every kind of
+// failure, and a restore of defaults that changed nothing, by step and file.
+TEST(FailureText, EveryKindInTheProgramsWords) {
+    struct Kind {
+        StoreFailure kind;
+        const char* told;
+    };
+    const Kind kinds[] = {
+        {StoreFailure::locked, "文件被其他程序占用"}, {StoreFailure::read_only, "文件只读，无法写入"},
+        {StoreFailure::disk_full, "磁盘已满"},        {StoreFailure::cannot_open, "无法打开文件"},
+        {StoreFailure::io_error, "磁盘读写错误"},     {StoreFailure::damaged, "文件已损坏"},
+        {StoreFailure::other, "SQLite's own words"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.told);
+        const StoreError e(k.kind, "SQLite's own words [KeyValueStore::set('a') on 'x', queued by thread 1]");
+        EXPECT_EQ(failure_reason_text(e), QString::fromUtf8(k.told));
+        EXPECT_EQ(failure_reason_text(e, "/data/my_db.sqlite"), QString::fromUtf8(k.told) + QStringLiteral("（") +
+                                                                    QDir::toNativeSeparators("/data/my_db.sqlite") +
+                                                                    QStringLiteral("）"));
+    }
+    using Step = ResetError::Step;
+    using Files = ResetError::Files;
+    struct Reset {
+        Step step;
+        Files files;
+        const char* told;
+    };
+    const Reset resets[] = {
+        {Step::open, Files::tasks, "未做任何更改：无法打开日程文件 my_db.sqlite（磁盘已满）"},
+        {Step::open, Files::settings, "未做任何更改：无法打开设置文件 my_setting.sqlite（磁盘已满）"},
+        {Step::write, Files::tasks, "未做任何更改：日程文件 my_db.sqlite 无法写入（磁盘已满）"},
+        {Step::write, Files::settings, "未做任何更改：设置文件 my_setting.sqlite 无法写入（磁盘已满）"},
+        {Step::write, Files::both,
+         "未做任何更改：日程文件 my_db.sqlite 和设置文件 my_setting.sqlite 无法写入（磁盘已满）"},
+    };
+    for (const Reset& r : resets) {
+        SCOPED_TRACE(r.told);
+        EXPECT_EQ(reset_failure_text(ResetError(r.step, r.files, StoreFailure::disk_full, "database or disk is full")),
+                  QString::fromUtf8(r.told));
+    }
 }
 
 TEST_F(DialogAccess, TheCalendarOpensFromTheKeyboardAndARefusalClearsWhenTheDateIsValid) {
