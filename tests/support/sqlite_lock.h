@@ -15,6 +15,9 @@ public:
     enum Kind { exclusive, shared };
     SqliteHold(const std::string& path, Kind kind) {
         if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) fail("open");
+        // The store's own worker may be in the middle of a write: wait for it
+        // as another program would, not fail the test.
+        sqlite3_busy_timeout(db_, kBusyMs);
         const char* sql = kind == exclusive ? "BEGIN EXCLUSIVE" : "BEGIN; SELECT count(*) FROM sqlite_master";
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(sql);
     }
@@ -23,6 +26,7 @@ public:
     SqliteHold& operator=(const SqliteHold&) = delete;
 
 private:
+    static constexpr int kBusyMs = 10000;
     [[noreturn]] void fail(const char* what) {
         const std::string message = std::string(what) + ": " + sqlite3_errmsg(db_);
         sqlite3_close(db_);
@@ -37,7 +41,7 @@ inline void put_raw(const std::string& path, const std::string& key, const std::
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
     const bool done =
-        sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
         sqlite3_prepare_v2(db, R"(REPLACE INTO "unnamed" (key, value) VALUES (?1, ?2))", -1, &st, nullptr) ==
             SQLITE_OK &&
         sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
