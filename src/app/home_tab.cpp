@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/about_tab.h"
 #include "app/autostart.h"
 #include "app/main_window.h"
 #include "app/tab_layout.h"
@@ -213,12 +214,7 @@ void MainWindow::change_theme() {
         name = QString::fromUtf8(kDefaultTheme);
         theme_use(name);
     }
-    // Rich text takes the link colour when it is laid out: lay it out anew.
-    if (forum_address_) {
-        const QString text = forum_address_->text();
-        forum_address_->clear();
-        forum_address_->setText(text);
-    }
+    if (about_tab_) about_tab_->take_theme();
     main_tab = create_main_tab();
     tabs->insertTab(0, main_tab, QStringLiteral("主页"));
     tabs->setCurrentIndex(0);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/about_tab.h"
 #include "app/autostart.h"
 #include "app/check_button.h"
 #include "app/main_window_shared.h"
@@ -92,8 +93,8 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     tabs->addTab(control_tab, QStringLiteral("控制"));
     other_tab = create_other_tab();
     tabs->addTab(other_tab, QStringLiteral("其他"));
-    about_tab = create_about_tab();
-    tabs->addTab(about_tab, QStringLiteral("关于"));
+    about_tab_ = new AboutTab(version, tabs);
+    tabs->addTab(about_tab_, QStringLiteral("关于"));
     tabs->setCurrentIndex(0);
     enable_when_loaded(control_tab);
 
@@ -193,6 +194,13 @@ void MainWindow::reset() {
 
 std::string MainWindow::autostart_exe() const {
     return autostart_target(program_dir(), QCoreApplication::applicationFilePath().toStdString());
+}
+
+QWidget* MainWindow::find_tab(const QMetaObject& type) const {
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->metaObject()->inherits(&type)) return tabs->widget(i);
+    }
+    return nullptr;
 }
 
 void MainWindow::relay_now() { relay_->run_once(); }

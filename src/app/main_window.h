@@ -30,12 +30,12 @@
 #include "tray/tray_backend.h"
 #include "window/custom_window.h"
 
+class AboutTab;
 class CheckButton;
 class KeyValueStore;
 class RepeatRules;
 class MarginSpinBox;
 class QComboBox;
-class QLabel;
 class QMessageBox;
 class QTabWidget;
 class Relay;
@@ -122,9 +122,6 @@ public:
     void set_tile_auto_margin();
     void set_auto_margin_length();
 
-    // About tab.
-    QWidget* create_about_tab();
-
     // The one notice of failed control writes: shown on the first failure and
     // updated by the next ones while it is open (null when none is open).
     QPointer<QMessageBox> notice;
@@ -132,6 +129,13 @@ public:
     // How long the long-lived stores wait for a file another program holds
     // before a write fails (tests shorten it).
     static std::chrono::milliseconds store_busy_timeout;
+
+    // The tab of type T (HomeTab, ControlTab, OtherTab, AboutTab) that the
+    // notebook holds now.
+    template <class T>
+    T* tab() const {
+        return static_cast<T*>(find_tab(T::staticMetaObject));
+    }
 
     // Runs the relay now (tests; the timer does it otherwise).
     void relay_now();
@@ -161,7 +165,6 @@ public:
     QWidget* main_tab = nullptr;
     QWidget* control_tab = nullptr;
     QWidget* other_tab = nullptr;
-    QWidget* about_tab = nullptr;
 
     ScaleFrame* task_width_scale = nullptr;
     ScaleFrame* task_height_scale = nullptr;
@@ -224,12 +227,13 @@ private:
     void enable_loaded_controls();
     bool can_use(bool needs_tile) const;
     void fit_screen();
+    QWidget* find_tab(const QMetaObject& type) const;
 
     std::shared_ptr<Shared> shared_;
     const char* control_action_ = nullptr;  // the control whose handler runs
     std::string count_failure_;             // the loading thread's day-count pass
     Relay* relay_ = nullptr;
-    QLabel* forum_address_ = nullptr;
+    AboutTab* about_tab_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;
     std::vector<std::pair<QPointer<QWidget>, bool>> waiting_controls_;  // with needs_tile

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/about_tab.h"
 #include "app/check_button.h"
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
@@ -292,7 +293,7 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
         return sorted;
     }());
     EXPECT_GE(MainWindow::theme_names().size(), 4);
-    QWidget* const others[] = {w.control_tab, w.other_tab, w.about_tab};
+    QWidget* const others[] = {w.control_tab, w.other_tab, w.tab<AboutTab>()};
 
     for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
         SCOPED_TRACE(name.toStdString());
@@ -710,7 +711,7 @@ TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
     EXPECT_EQ(w.size(), QSize(499, 466));
     EXPECT_LE(w.minimumSizeHint().height(), 466);
     bool version = false;
-    for (auto* l : w.about_tab->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
+    for (auto* l : w.tab<AboutTab>()->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
     EXPECT_TRUE(version);
 }
 
@@ -805,7 +806,7 @@ TEST_F(MainWindowTest, TabFollowsTheScreenOnEveryTabAndTheLinkIsReached) {
                 << " then " << chain[k]->metaObject()->className() << " " << chain[k]->accessibleName().toStdString();
         }
     }
-    const std::vector<QWidget*> about = tab_chain(w.about_tab);
+    const std::vector<QWidget*> about = tab_chain(w.tab<AboutTab>());
     EXPECT_EQ(std::count_if(about.begin(), about.end(),
                             [](QWidget* c) {
                                 auto* l = qobject_cast<QLabel*>(c);
