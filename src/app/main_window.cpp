@@ -21,9 +21,9 @@
 #include "app/about_tab.h"
 #include "app/autostart.h"
 #include "app/check_button.h"
+#include "app/control_tab.h"
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
-#include "app/scale_frame.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
@@ -89,14 +89,15 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     outer->addWidget(scroll);
     main_tab = create_main_tab();
     tabs->addTab(main_tab, QStringLiteral("主页"));
-    control_tab = create_control_tab();
-    tabs->addTab(control_tab, QStringLiteral("控制"));
+    control_tab_ = new ControlTab(tabs);
+    connect_control_tab();
+    tabs->addTab(control_tab_, QStringLiteral("控制"));
     other_tab = create_other_tab();
     tabs->addTab(other_tab, QStringLiteral("其他"));
     about_tab_ = new AboutTab(version, tabs);
     tabs->addTab(about_tab_, QStringLiteral("关于"));
     tabs->setCurrentIndex(0);
-    enable_when_loaded(control_tab);
+    enable_tabs();
 
     // Keys for what the mouse reaches elsewhere: quitting takes the tray's
     // path, hiding the close button's.
@@ -293,7 +294,10 @@ void MainWindow::enable_when_loaded(QWidget* control, bool needs_tile) {
     if (!usable) waiting_controls_.emplace_back(control, needs_tile);
 }
 
+void MainWindow::enable_tabs() { control_tab_->enable(can_use(false), can_use(true)); }
+
 void MainWindow::enable_loaded_controls() {
+    enable_tabs();
     std::erase_if(waiting_controls_, [this](const std::pair<QPointer<QWidget>, bool>& waiting) {
         if (!waiting.first) return true;
         if (!can_use(waiting.second)) return false;
@@ -328,14 +332,12 @@ void MainWindow::show_stored(const std::string& name) {
     if (!mysetting_dict) return;
     KeyValueStore& s = *mysetting_dict;
     const auto as_int = [&] { return static_cast<int>(read_int(s, name, logger)); };
-    const std::pair<const char*, ScaleFrame*> scales[] = {
-        {key::title_scale, title_scale}, {key::time_scale, time_scale}, {key::count_scale, count_scale}};
-    for (const auto& [k, scale] : scales)
-        if (name == k) scale->set_value(as_int());
+    for (const char* k : {key::title_scale, key::time_scale, key::count_scale})
+        if (name == k) control_tab_->show_value(k, -1, as_int());
     if (name == key::task_geometry) {
         const Quad g = read_quad(s, name, logger);
-        ScaleFrame* parts[] = {task_width_scale, task_height_scale, task_margin_x_scale, task_margin_y_scale};
-        for (std::size_t i = 0; i < 4; ++i) parts[i]->set_value(static_cast<int>(g[i]));
+        for (std::size_t i = 0; i < 4; ++i)
+            control_tab_->show_value(key::task_geometry, static_cast<int>(i), static_cast<int>(g[i]));
     }
     const std::pair<const char*, CheckButton*> checks[] = {{key::tile_top, tile_top},
                                                            {key::task_radius, task_radius},

@@ -32,6 +32,7 @@
 
 class AboutTab;
 class CheckButton;
+class ControlTab;
 class KeyValueStore;
 class RepeatRules;
 class MarginSpinBox;
@@ -39,7 +40,6 @@ class QComboBox;
 class QMessageBox;
 class QTabWidget;
 class Relay;
-class ScaleFrame;
 class Tile;
 class WaitWindow;
 
@@ -102,16 +102,6 @@ public:
     void change_title_theme();
     void change_theme();
 
-    // Control tab.
-    QWidget* create_control_tab();
-    void control_title();
-    void control_time();
-    void control_count();
-    void control_task_width();
-    void control_task_height();
-    void control_task_margin_x();
-    void control_task_margin_y();
-
     // Other tab.
     QWidget* create_other_tab();
     void set_auto_run();
@@ -163,16 +153,7 @@ public:
 
     QTabWidget* tabs = nullptr;
     QWidget* main_tab = nullptr;
-    QWidget* control_tab = nullptr;
     QWidget* other_tab = nullptr;
-
-    ScaleFrame* task_width_scale = nullptr;
-    ScaleFrame* task_height_scale = nullptr;
-    ScaleFrame* task_margin_x_scale = nullptr;
-    ScaleFrame* task_margin_y_scale = nullptr;
-    ScaleFrame* title_scale = nullptr;
-    ScaleFrame* time_scale = nullptr;
-    ScaleFrame* count_scale = nullptr;
 
     std::shared_ptr<RelayQueue> queue;
     std::unique_ptr<KeyValueStore> mydb_dict;
@@ -211,7 +192,13 @@ private:
     // Shows in the controls, and on the tile, what the settings store holds
     // for key.
     void show_stored(const std::string& key);
-    void change_geometry(int index, ScaleFrame* scale);
+    // The Control tab's sliders (main_window_tabs.cpp).
+    void connect_control_tab();
+    void change_font_size(const char* key, int value);
+    void change_geometry(int index, int value);
+    // Makes the controls of every tab usable as far as what loading has made
+    // allows.
+    void enable_tabs();
     bool ready() const;
     // Runs a control's handler. A store write that fails is reported, `undo`
     // puts the control back to what the store holds, and the notice says what
@@ -233,6 +220,7 @@ private:
     const char* control_action_ = nullptr;  // the control whose handler runs
     std::string count_failure_;             // the loading thread's day-count pass
     Relay* relay_ = nullptr;
+    ControlTab* control_tab_ = nullptr;
     AboutTab* about_tab_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;

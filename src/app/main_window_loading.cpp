@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/check_button.h"
+#include "app/control_tab.h"
 #include "app/main_window.h"
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
-#include "app/scale_frame.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
@@ -116,13 +116,21 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             [&](MainWindow& w) { w.tile_auto_margin->set_value(auto_margin); },
             [&](MainWindow& w) { w.tile_auto_margin_length->set_value(margin_length); },
             [&](MainWindow& w) { w.tile_transparent->set_value(transparent); },
-            [&](MainWindow& w) { w.time_scale->set_value(time); },
-            [&](MainWindow& w) { w.title_scale->set_value(title); },
-            [&](MainWindow& w) { w.count_scale->set_value(count); },
-            [&](MainWindow& w) { w.task_width_scale->set_value(static_cast<int>(task_geometry[0])); },
-            [&](MainWindow& w) { w.task_height_scale->set_value(static_cast<int>(task_geometry[1])); },
-            [&](MainWindow& w) { w.task_margin_x_scale->set_value(static_cast<int>(task_geometry[2])); },
-            [&](MainWindow& w) { w.task_margin_y_scale->set_value(static_cast<int>(task_geometry[3])); },
+            [&](MainWindow& w) { w.control_tab_->show_value(key::time_scale, -1, time); },
+            [&](MainWindow& w) { w.control_tab_->show_value(key::title_scale, -1, title); },
+            [&](MainWindow& w) { w.control_tab_->show_value(key::count_scale, -1, count); },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 0, static_cast<int>(task_geometry[0]));
+            },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 1, static_cast<int>(task_geometry[1]));
+            },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 2, static_cast<int>(task_geometry[2]));
+            },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 3, static_cast<int>(task_geometry[3]));
+            },
             // The handlers act once the stores are in place, after the fills,
             // so that nothing a user does meanwhile is overwritten by them.
             [&](MainWindow& w) {

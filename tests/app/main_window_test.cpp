@@ -41,6 +41,7 @@
 
 #include "app/about_tab.h"
 #include "app/check_button.h"
+#include "app/control_tab.h"
 #include "app/margin_spin_box.h"
 #include "app/scale_frame.h"
 #include "app/wait_window.h"
@@ -70,6 +71,14 @@ std::vector<std::string> drain(RelayQueue& queue) {
         if (*m != "show_all_tasks") out.push_back(*m);
     }
     return out;
+}
+
+// A control of a tab by its object name; a missing one fails the test.
+template <class T>
+T* control(QWidget* tab, const char* name) {
+    T* found = tab ? tab->findChild<T*>(QLatin1String(name)) : nullptr;
+    if (!found) throw std::runtime_error(std::string("no control named ") + name);
+    return found;
 }
 
 class MainWindowTest : public testing::Test {
@@ -119,6 +128,9 @@ protected:
     }
 
     Item stored(const char* key) { return window->mysetting_dict->get(key).at(0); }
+
+    // A slider of the Control tab by its name (`title_scale` …).
+    ScaleFrame* scale(const char* name) { return control<ScaleFrame>(window->tab<ControlTab>(), name); }
 
     TempDir dir;
     Logger logger;
@@ -204,11 +216,11 @@ TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
     EXPECT_EQ(w.theme_name.box->currentText(), "sandstone");
     EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
     EXPECT_EQ(w.tile_theme_name.box->currentText(), "Acrylic");
-    EXPECT_EQ(w.task_width_scale->get_value(), 276);
-    EXPECT_EQ(w.task_height_scale->get_value(), 60);
-    EXPECT_EQ(w.time_scale->get_value(), 8);
-    EXPECT_EQ(w.title_scale->get_value(), 14);
-    EXPECT_EQ(w.count_scale->get_value(), 20);
+    EXPECT_EQ(scale("task_width_scale")->get_value(), 276);
+    EXPECT_EQ(scale("task_height_scale")->get_value(), 60);
+    EXPECT_EQ(scale("time_scale")->get_value(), 8);
+    EXPECT_EQ(scale("title_scale")->get_value(), 14);
+    EXPECT_EQ(scale("count_scale")->get_value(), 20);
     EXPECT_EQ(w.tile_top->value(), 1);
     EXPECT_TRUE(w.tile_top->isChecked());
     EXPECT_EQ(w.tile_auto_margin_length->text(), "3");
@@ -264,10 +276,10 @@ TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
     EXPECT_EQ(w.theme_in_use(), "graphite");
     EXPECT_EQ(w.theme_name.box->currentText(), "graphite");
     EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kUrgentMode));
-    EXPECT_EQ(w.task_width_scale->get_value(), 300);
-    EXPECT_EQ(w.task_height_scale->get_value(), 70);
-    EXPECT_EQ(w.task_margin_x_scale->get_value(), 5);
-    EXPECT_EQ(w.task_margin_y_scale->get_value(), 6);
+    EXPECT_EQ(scale("task_width_scale")->get_value(), 300);
+    EXPECT_EQ(scale("task_height_scale")->get_value(), 70);
+    EXPECT_EQ(scale("task_margin_x_scale")->get_value(), 5);
+    EXPECT_EQ(scale("task_margin_y_scale")->get_value(), 6);
     EXPECT_EQ(w.task_radius->value(), 25);
     EXPECT_TRUE(w.task_radius->isChecked());
     EXPECT_EQ(w.tile_auto_margin_length->text(), "7");
@@ -293,7 +305,7 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
         return sorted;
     }());
     EXPECT_GE(MainWindow::theme_names().size(), 4);
-    QWidget* const others[] = {w.control_tab, w.other_tab, w.tab<AboutTab>()};
+    QWidget* const others[] = {w.tab<ControlTab>(), w.other_tab, w.tab<AboutTab>()};
 
     for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
         SCOPED_TRACE(name.toStdString());
@@ -346,7 +358,7 @@ TEST_F(MainWindowTest, ModeAndTileThemeWriteThenPostToTheTile) {
 }
 
 TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
-    MainWindow& w = start();
+    start();
     struct Case {
         ScaleFrame* scale;
         const char* key;
@@ -354,10 +366,13 @@ TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
         int upper;
     };
     const Case cases[] = {
-        {w.task_width_scale, key::task_geometry, 0, 320},   {w.task_height_scale, key::task_geometry, 1, 80},
-        {w.task_margin_x_scale, key::task_geometry, 2, 20}, {w.task_margin_y_scale, key::task_geometry, 3, 20},
-        {w.title_scale, key::title_scale, -1, 20},          {w.time_scale, key::time_scale, -1, 20},
-        {w.count_scale, key::count_scale, -1, 30},
+        {scale("task_width_scale"), key::task_geometry, 0, 320},
+        {scale("task_height_scale"), key::task_geometry, 1, 80},
+        {scale("task_margin_x_scale"), key::task_geometry, 2, 20},
+        {scale("task_margin_y_scale"), key::task_geometry, 3, 20},
+        {scale("title_scale"), key::title_scale, -1, 20},
+        {scale("time_scale"), key::time_scale, -1, 20},
+        {scale("count_scale"), key::count_scale, -1, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale->label->text().toStdString());
@@ -373,28 +388,28 @@ TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
 TEST_F(MainWindowTest, WidthSliderKeepsTheStoredHeightAndMarginsWhateverTheOtherSlidersShow) {
     MainWindow& w = start();
     write_setting(*w.mysetting_dict, key::task_geometry, Quad{250, 66, 9, 4});
-    w.task_height_scale->set_value(80);  // shows other values, runs nothing
-    w.task_margin_x_scale->set_value(20);
-    w.task_margin_y_scale->set_value(1);
+    scale("task_height_scale")->set_value(80);  // shows other values, runs nothing
+    scale("task_margin_x_scale")->set_value(20);
+    scale("task_margin_y_scale")->set_value(1);
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{250, 66, 9, 4}));
 
-    w.task_width_scale->set_value(250);
-    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    scale("task_width_scale")->set_value(250);
+    scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{251, 66, 9, 4}));
 
     // A number typed into the entry is a move of the slider, with the same
     // rule for the other elements.
-    w.task_width_scale->entry->clear();
-    QTest::keyClicks(w.task_width_scale->entry, "300");
-    QTest::keyClick(w.task_width_scale->entry, Qt::Key_Return);
-    EXPECT_EQ(w.task_width_scale->slider->value(), 300);
+    scale("task_width_scale")->entry->clear();
+    QTest::keyClicks(scale("task_width_scale")->entry, "300");
+    QTest::keyClick(scale("task_width_scale")->entry, Qt::Key_Return);
+    EXPECT_EQ(scale("task_width_scale")->slider->value(), 300);
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{300, 66, 9, 4}));
 }
 
 TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
     MainWindow& w = start();
-    ScaleFrame* scale = w.title_scale;  // 1 to 20, stored 14
-    w.tabs->setCurrentWidget(w.control_tab);
+    ScaleFrame* scale = this->scale("title_scale");  // 1 to 20, stored 14
+    w.tabs->setCurrentWidget(w.tab<ControlTab>());
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     struct Case {
@@ -415,7 +430,7 @@ TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
         if (c.by_return) {
             QTest::keyClick(scale->entry, Qt::Key_Return);
         } else {
-            w.time_scale->slider->setFocus();
+            this->scale("time_scale")->slider->setFocus();
         }
         EXPECT_EQ(scale->entry->text(), QString::number(c.want));
         EXPECT_EQ(scale->get_value(), c.want);
@@ -584,7 +599,7 @@ TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     MainWindow& w = build();  // no events processed yet: no stores, no tile
     w.tile_top->click();
     w.auto_run->click();
-    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderToMaximum);
     w.mode.box->setCurrentIndex(1);
     emit w.mode.box->activated(1);
     w.theme_name.box->setCurrentIndex(w.theme_name.box->findText("ember"));
@@ -600,7 +615,7 @@ TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     // Loading then shows and stores the defaults, untouched by the clicks.
     EXPECT_EQ(w.tile_top->value(), 1);
     EXPECT_EQ(w.auto_run->value(), 0);
-    EXPECT_EQ(w.task_width_scale->get_value(), 276);
+    EXPECT_EQ(scale("task_width_scale")->get_value(), 276);
     EXPECT_EQ(w.theme_in_use(), "sandstone");
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{276, 60, 12, 12}));
     EXPECT_EQ(std::get<std::string>(stored(key::mode)), kNormalMode);
@@ -624,9 +639,9 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
     const Case cases[] = {
         {"a check button", [&] { return w.tile_top; }, [&] { QTest::mouseClick(w.tile_top, Qt::LeftButton); },
          [&] { return w.tile_top->value() == std::get<std::int64_t>(stored(key::tile_top)); }},
-        {"a slider", [&] { return w.task_width_scale->slider; },
-         [&] { QTest::keyClick(w.task_width_scale->slider, Qt::Key_End); },
-         [&] { return w.task_width_scale->get_value() == std::get<Quad>(stored(key::task_geometry))[0]; }},
+        {"a slider", [&] { return scale("task_width_scale")->slider; },
+         [&] { QTest::keyClick(scale("task_width_scale")->slider, Qt::Key_End); },
+         [&] { return scale("task_width_scale")->get_value() == std::get<Quad>(stored(key::task_geometry))[0]; }},
         {"the counting-mode box", [&] { return w.mode.box.data(); }, [&] { QTest::keyClick(w.mode.box, Qt::Key_Down); },
          [&] { return w.mode.box->currentText().toStdString() == std::get<std::string>(stored(key::mode)); }},
         {"the tile-theme box", [&] { return w.tile_theme_name.box.data(); },
@@ -676,7 +691,7 @@ TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
     EXPECT_TRUE(shown);
     // The window still answers: handlers do nothing.
     w.tile_top->click();
-    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -1025,10 +1040,11 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
     const Case cases[] = {
         {"标题", kSettingsStoreFile,
          [&] {
-             for (int i = 0; i < 2; ++i) w.title_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+             for (int i = 0; i < 2; ++i)
+                 scale("title_scale")->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
          },
          [&] {
-             return w.title_scale->get_value() == 14 && w.title_scale->entry->text() == "14" &&
+             return scale("title_scale")->get_value() == 14 && scale("title_scale")->entry->text() == "14" &&
                     std::get<std::int64_t>(stored(key::title_scale)) == 14 && one_notice_saying("标题");
          }},
         {"是否开启磁贴的置顶功能", kSettingsStoreFile, [&] { w.tile_top->click(); },
@@ -1188,7 +1204,7 @@ TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable)
         {"restore defaults", button("set_reset"), true}, {"counting mode", w.mode.box, false},
         {"tile theme", w.tile_theme_name.box, false},    {"new schedule", button("create_task"), false},
         {"all schedules", button("all_tasks"), false},   {"always on top", w.tile_top, false},
-        {"margin", w.tile_auto_margin_length, false},    {"a slider", w.title_scale->slider, false},
+        {"margin", w.tile_auto_margin_length, false},    {"a slider", scale("title_scale")->slider, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
