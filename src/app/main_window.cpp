@@ -20,10 +20,10 @@
 
 #include "app/about_tab.h"
 #include "app/autostart.h"
-#include "app/check_button.h"
 #include "app/control_tab.h"
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
+#include "app/other_tab.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
@@ -92,8 +92,9 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     control_tab_ = new ControlTab(tabs);
     connect_control_tab();
     tabs->addTab(control_tab_, QStringLiteral("控制"));
-    other_tab = create_other_tab();
-    tabs->addTab(other_tab, QStringLiteral("其他"));
+    other_tab_ = new OtherTab(tabs);
+    connect_other_tab();
+    tabs->addTab(other_tab_, QStringLiteral("其他"));
     about_tab_ = new AboutTab(version, tabs);
     tabs->addTab(about_tab_, QStringLiteral("关于"));
     tabs->setCurrentIndex(0);
@@ -233,7 +234,7 @@ void MainWindow::relay(const std::string& message) {
 }
 
 void MainWindow::judge_reopen_to_backend() {
-    if (reopen_to_backend->value() != 1) return;
+    if (other_tab_->value(key::reopen_to_backend) != 1) return;
     if (!system_tray_available()) {
         TLOG_INFO(logger, "没有可用的系统托盘，不进入后台：主窗口保持显示");
         return;
@@ -246,8 +247,9 @@ void MainWindow::show_tile() {
     try {
         // The day counts were brought up to date by the loading thread.
         tile = new Tile("#000000", exe_dir_path, mydb_dict.get(), mysetting_dict.get(), logger,
-                        tile_window_options(tile_geometry, tile_top->value(), tile_auto_margin->value(),
-                                            parse_margin_length(tile_auto_margin_length->text()).value_or(0)),
+                        tile_window_options(tile_geometry, other_tab_->value(key::tile_top),
+                                            other_tab_->value(key::tile_auto_margin),
+                                            parse_margin_length(other_tab_->margin_length_text()).value_or(0)),
                         local_now, false, repeat_rules.get());
     } catch (const std::exception& e) {
         // The schedules could not be listed: as a failed load, never a silent
@@ -294,7 +296,12 @@ void MainWindow::enable_when_loaded(QWidget* control, bool needs_tile) {
     if (!usable) waiting_controls_.emplace_back(control, needs_tile);
 }
 
-void MainWindow::enable_tabs() { control_tab_->enable(can_use(false), can_use(true)); }
+void MainWindow::enable_tabs() {
+    const bool settings_ready = can_use(false);
+    const bool tile_ready = can_use(true);
+    control_tab_->enable(settings_ready, tile_ready);
+    other_tab_->enable(settings_ready, tile_ready);
+}
 
 void MainWindow::enable_loaded_controls() {
     enable_tabs();
@@ -339,30 +346,25 @@ void MainWindow::show_stored(const std::string& name) {
         for (std::size_t i = 0; i < 4; ++i)
             control_tab_->show_value(key::task_geometry, static_cast<int>(i), static_cast<int>(g[i]));
     }
-    const std::pair<const char*, CheckButton*> checks[] = {{key::tile_top, tile_top},
-                                                           {key::task_radius, task_radius},
-                                                           {key::reopen_to_backend, reopen_to_backend},
-                                                           {key::auto_run, auto_run},
-                                                           {key::tile_auto_margin, tile_auto_margin},
-                                                           {key::tile_transparent, tile_transparent}};
-    for (const auto& [k, check] : checks)
-        if (name == k) check->set_value(as_int());
-    if (name == key::tile_auto_margin_length) tile_auto_margin_length->set_value(read_int(s, name, logger));
+    for (const char* k : {key::tile_top, key::task_radius, key::reopen_to_backend, key::auto_run, key::tile_auto_margin,
+                          key::tile_transparent})
+        if (name == k) other_tab_->show_value(k, as_int());
+    if (name == key::tile_auto_margin_length) other_tab_->show_margin_length(read_int(s, name, logger));
     const std::pair<const char*, TextVariable*> texts[] = {
         {key::mode, &mode}, {key::tile_theme_name, &tile_theme_name}, {key::theme_name, &theme_name}};
     for (const auto& [k, text] : texts)
         if (name == k) text->set(QString::fromStdString(read_text(s, name, logger)));
     if (name == key::theme_name) theme_use(theme_name.value);
-    if (name == key::auto_run) set_autostart(auto_run->value() != 0, autostart_exe());
+    if (name == key::auto_run) set_autostart(other_tab_->value(key::auto_run) != 0, autostart_exe());
     if (!tile) return;
     // The tile follows what is shown again.
-    if (name == key::tile_top) tile->set_top(tile_top->value());
-    if (name == key::tile_transparent) tile->modify_transparent(tile_transparent->value());
-    if (name == key::tile_auto_margin) tile->modify_auto_margin(tile_auto_margin->value());
+    if (name == key::tile_top) tile->set_top(other_tab_->value(key::tile_top));
+    if (name == key::tile_transparent) tile->modify_transparent(other_tab_->value(key::tile_transparent));
+    if (name == key::tile_auto_margin) tile->modify_auto_margin(other_tab_->value(key::tile_auto_margin));
     if (name == key::tile_auto_margin_length) tile->modify_offset(static_cast<int>(read_int(s, name, logger)));
     if (name == key::tile_theme_name) tile->set_theme(tile_theme_name.value.toStdString());
     if (name == key::task_radius)
-        tile->set_task_radius(task_radius->value());
+        tile->set_task_radius(other_tab_->value(key::task_radius));
     else
         tile->tasks->refresh_tasks();
 }

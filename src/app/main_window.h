@@ -31,11 +31,10 @@
 #include "window/custom_window.h"
 
 class AboutTab;
-class CheckButton;
 class ControlTab;
 class KeyValueStore;
 class RepeatRules;
-class MarginSpinBox;
+class OtherTab;
 class QComboBox;
 class QMessageBox;
 class QTabWidget;
@@ -102,16 +101,6 @@ public:
     void change_title_theme();
     void change_theme();
 
-    // Other tab.
-    QWidget* create_other_tab();
-    void set_auto_run();
-    void set_tile_top();
-    void set_task_radius();
-    void set_reopen_to_backend();
-    void set_tile_transparent();
-    void set_tile_auto_margin();
-    void set_auto_margin_length();
-
     // The one notice of failed control writes: shown on the first failure and
     // updated by the next ones while it is open (null when none is open).
     QPointer<QMessageBox> notice;
@@ -143,17 +132,9 @@ public:
     TextVariable theme_name;
     TextVariable tile_theme_name;
     TextVariable mode;
-    CheckButton* tile_top = nullptr;
-    CheckButton* task_radius = nullptr;
-    CheckButton* reopen_to_backend = nullptr;
-    CheckButton* auto_run = nullptr;
-    CheckButton* tile_auto_margin = nullptr;
-    CheckButton* tile_transparent = nullptr;
-    MarginSpinBox* tile_auto_margin_length = nullptr;
 
     QTabWidget* tabs = nullptr;
     QWidget* main_tab = nullptr;
-    QWidget* other_tab = nullptr;
 
     std::shared_ptr<RelayQueue> queue;
     std::unique_ptr<KeyValueStore> mydb_dict;
@@ -196,6 +177,15 @@ private:
     void connect_control_tab();
     void change_font_size(const char* key, int value);
     void change_geometry(int index, int value);
+    // The Other tab's switches and margin (main_window_tabs.cpp).
+    void connect_other_tab();
+    void set_auto_run(int value);
+    void set_tile_top(int value);
+    void set_task_radius(int value);
+    void set_reopen_to_backend(int value);
+    void set_tile_transparent(int value);
+    void set_tile_auto_margin(int value);
+    void set_auto_margin_length(const QString& text);
     // Makes the controls of every tab usable as far as what loading has made
     // allows.
     void enable_tabs();
@@ -221,6 +211,7 @@ private:
     std::string count_failure_;             // the loading thread's day-count pass
     Relay* relay_ = nullptr;
     ControlTab* control_tab_ = nullptr;
+    OtherTab* other_tab_ = nullptr;
     AboutTab* about_tab_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/check_button.h"
 #include "app/control_tab.h"
 #include "app/main_window.h"
 #include "app/main_window_shared.h"
-#include "app/margin_spin_box.h"
+#include "app/other_tab.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
@@ -109,13 +108,13 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             [&](MainWindow& w) { w.theme_name.set(theme); },
             [&](MainWindow& w) { w.tile_theme_name.set(tile_theme); },
             [&](MainWindow& w) { w.mode.set(mode); },
-            [&](MainWindow& w) { w.tile_top->set_value(tile_top); },
-            [&](MainWindow& w) { w.task_radius->set_value(task_radius); },
-            [&](MainWindow& w) { w.reopen_to_backend->set_value(reopen); },
-            [&](MainWindow& w) { w.auto_run->set_value(auto_run); },
-            [&](MainWindow& w) { w.tile_auto_margin->set_value(auto_margin); },
-            [&](MainWindow& w) { w.tile_auto_margin_length->set_value(margin_length); },
-            [&](MainWindow& w) { w.tile_transparent->set_value(transparent); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::tile_top, tile_top); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::task_radius, task_radius); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::reopen_to_backend, reopen); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::auto_run, auto_run); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::tile_auto_margin, auto_margin); },
+            [&](MainWindow& w) { w.other_tab_->show_margin_length(margin_length); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::tile_transparent, transparent); },
             [&](MainWindow& w) { w.control_tab_->show_value(key::time_scale, -1, time); },
             [&](MainWindow& w) { w.control_tab_->show_value(key::title_scale, -1, title); },
             [&](MainWindow& w) { w.control_tab_->show_value(key::count_scale, -1, count); },

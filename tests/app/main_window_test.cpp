@@ -43,6 +43,7 @@
 #include "app/check_button.h"
 #include "app/control_tab.h"
 #include "app/margin_spin_box.h"
+#include "app/other_tab.h"
 #include "app/scale_frame.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
@@ -131,6 +132,11 @@ protected:
 
     // A slider of the Control tab by its name (`title_scale` …).
     ScaleFrame* scale(const char* name) { return control<ScaleFrame>(window->tab<ControlTab>(), name); }
+    // A check button of the Other tab by the key it shows (`tile_top` …).
+    CheckButton* check(const char* name) { return control<CheckButton>(window->tab<OtherTab>(), name); }
+    MarginSpinBox* margin_field() {
+        return control<MarginSpinBox>(window->tab<OtherTab>(), key::tile_auto_margin_length);
+    }
 
     TempDir dir;
     Logger logger;
@@ -221,9 +227,9 @@ TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
     EXPECT_EQ(scale("time_scale")->get_value(), 8);
     EXPECT_EQ(scale("title_scale")->get_value(), 14);
     EXPECT_EQ(scale("count_scale")->get_value(), 20);
-    EXPECT_EQ(w.tile_top->value(), 1);
-    EXPECT_TRUE(w.tile_top->isChecked());
-    EXPECT_EQ(w.tile_auto_margin_length->text(), "3");
+    EXPECT_EQ(check("tile_top")->value(), 1);
+    EXPECT_TRUE(check("tile_top")->isChecked());
+    EXPECT_EQ(margin_field()->text(), "3");
     ASSERT_NE(w.tile, nullptr);
     EXPECT_EQ(w.tile->windowTitle(), "TesslyTile");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -280,9 +286,9 @@ TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
     EXPECT_EQ(scale("task_height_scale")->get_value(), 70);
     EXPECT_EQ(scale("task_margin_x_scale")->get_value(), 5);
     EXPECT_EQ(scale("task_margin_y_scale")->get_value(), 6);
-    EXPECT_EQ(w.task_radius->value(), 25);
-    EXPECT_TRUE(w.task_radius->isChecked());
-    EXPECT_EQ(w.tile_auto_margin_length->text(), "7");
+    EXPECT_EQ(check("task_radius")->value(), 25);
+    EXPECT_TRUE(check("task_radius")->isChecked());
+    EXPECT_EQ(margin_field()->text(), "7");
     EXPECT_EQ(w.tile->offset, 7);
     EXPECT_EQ(w.mysetting_dict->count(), 15);
     EXPECT_EQ(std::get<std::string>(stored(key::mode)), kUrgentMode);
@@ -305,7 +311,7 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
         return sorted;
     }());
     EXPECT_GE(MainWindow::theme_names().size(), 4);
-    QWidget* const others[] = {w.tab<ControlTab>(), w.other_tab, w.tab<AboutTab>()};
+    QWidget* const others[] = {w.tab<ControlTab>(), w.tab<OtherTab>(), w.tab<AboutTab>()};
 
     for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
         SCOPED_TRACE(name.toStdString());
@@ -450,11 +456,11 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
         std::function<int()> tile_state;  // what a direct call changed, or null
     };
     const Case cases[] = {
-        {w.tile_top, key::tile_top, 1, 0, {"set_window_top"}, {"cancel_window_top"}, nullptr},
-        {w.task_radius, key::task_radius, 25, 0, {"set_task_round_angle"}, {"set_task_right_angle"}, nullptr},
-        {w.reopen_to_backend, key::reopen_to_backend, 1, 0, {}, {}, nullptr},
-        {w.tile_transparent, key::tile_transparent, 1, 0, {}, {}, [&] { return tile.tile_transparent; }},
-        {w.tile_auto_margin, key::tile_auto_margin, 1, 0, {}, {}, [&] { return tile.auto_margin ? 1 : 0; }},
+        {check("tile_top"), key::tile_top, 1, 0, {"set_window_top"}, {"cancel_window_top"}, nullptr},
+        {check("task_radius"), key::task_radius, 25, 0, {"set_task_round_angle"}, {"set_task_right_angle"}, nullptr},
+        {check("reopen_to_backend"), key::reopen_to_backend, 1, 0, {}, {}, nullptr},
+        {check("tile_transparent"), key::tile_transparent, 1, 0, {}, {}, [&] { return tile.tile_transparent; }},
+        {check("tile_auto_margin"), key::tile_auto_margin, 1, 0, {}, {}, [&] { return tile.auto_margin ? 1 : 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -483,12 +489,12 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
 TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) {
     MainWindow& w = start();
     QPushButton* change = nullptr;
-    for (auto* b : w.other_tab->findChildren<QPushButton*>()) {
+    for (auto* b : w.tab<OtherTab>()->findChildren<QPushButton*>()) {
         if (b->text() == "更改") change = b;
     }
     ASSERT_NE(change, nullptr);
-    MarginSpinBox* field = w.tile_auto_margin_length;
-    w.tabs->setCurrentWidget(w.other_tab);
+    MarginSpinBox* field = margin_field();
+    w.tabs->setCurrentWidget(w.tab<OtherTab>());
 
     struct Case {
         const char* typed;
@@ -570,18 +576,18 @@ TEST_F(MainWindowTest, AutostartEntryFollowsTheCheckButtonAndGoesWithReset) {
     MainWindow& w = start();
 
     testing::internal::CaptureStdout();
-    w.auto_run->click();
+    check("auto_run")->click();
     EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 1);
     ASSERT_TRUE(std::filesystem::exists(entry));
     const std::string exe = QCoreApplication::applicationFilePath().toStdString();
     EXPECT_NE(read_file(entry.string()).find("\nExec=\"" + exe + "\"\n"), std::string::npos);
 
-    w.auto_run->click();
+    check("auto_run")->click();
     EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 0);
     EXPECT_FALSE(std::filesystem::exists(entry));
 
     // Restoring defaults stores auto_run 0 and removes the entry with it.
-    w.auto_run->click();
+    check("auto_run")->click();
     ASSERT_TRUE(std::filesystem::exists(entry));
     w.mydb_dict->set("考试", TaskRecord{"考试", "2030-1-1", "1", kCardColor, "abcde", kTextColor}.to_value());
     w.reset();
@@ -597,8 +603,8 @@ TEST_F(MainWindowTest, AutostartEntryFollowsTheCheckButtonAndGoesWithReset) {
 
 TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     MainWindow& w = build();  // no events processed yet: no stores, no tile
-    w.tile_top->click();
-    w.auto_run->click();
+    check("tile_top")->click();
+    check("auto_run")->click();
     scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderToMaximum);
     w.mode.box->setCurrentIndex(1);
     emit w.mode.box->activated(1);
@@ -613,8 +619,8 @@ TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
     w.relay_now();
     // Loading then shows and stores the defaults, untouched by the clicks.
-    EXPECT_EQ(w.tile_top->value(), 1);
-    EXPECT_EQ(w.auto_run->value(), 0);
+    EXPECT_EQ(check("tile_top")->value(), 1);
+    EXPECT_EQ(check("auto_run")->value(), 0);
     EXPECT_EQ(scale("task_width_scale")->get_value(), 276);
     EXPECT_EQ(w.theme_in_use(), "sandstone");
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{276, 60, 12, 12}));
@@ -637,8 +643,9 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         std::function<bool()> shows_stored;
     };
     const Case cases[] = {
-        {"a check button", [&] { return w.tile_top; }, [&] { QTest::mouseClick(w.tile_top, Qt::LeftButton); },
-         [&] { return w.tile_top->value() == std::get<std::int64_t>(stored(key::tile_top)); }},
+        {"a check button", [&] { return check("tile_top"); },
+         [&] { QTest::mouseClick(check("tile_top"), Qt::LeftButton); },
+         [&] { return check("tile_top")->value() == std::get<std::int64_t>(stored(key::tile_top)); }},
         {"a slider", [&] { return scale("task_width_scale")->slider; },
          [&] { QTest::keyClick(scale("task_width_scale")->slider, Qt::Key_End); },
          [&] { return scale("task_width_scale")->get_value() == std::get<Quad>(stored(key::task_geometry))[0]; }},
@@ -670,7 +677,7 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         c.use();
         EXPECT_TRUE(c.shows_stored());
     }
-    EXPECT_EQ(w.tile_top->value(), 0) << "the click now counts";
+    EXPECT_EQ(check("tile_top")->value(), 0) << "the click now counts";
     for (auto* b : w.main_tab->findChildren<QPushButton*>()) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 
@@ -690,7 +697,7 @@ TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
     }
     EXPECT_TRUE(shown);
     // The window still answers: handlers do nothing.
-    w.tile_top->click();
+    check("tile_top")->click();
     scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_TRUE(w.isVisible());
 }
@@ -988,10 +995,10 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
     EXPECT_EQ(slider_names.size(), 7u) << "each slider is named after its own label";
 
     // The margin field reports the number it shows and the arrows' range.
-    QAccessibleInterface* margin = QAccessible::queryAccessibleInterface(w.tile_auto_margin_length);
+    QAccessibleInterface* margin = QAccessible::queryAccessibleInterface(margin_field());
     ASSERT_NE(margin->valueInterface(), nullptr);
     for (const char* typed : {"3", "7"}) {
-        w.tile_auto_margin_length->set_value(QString(typed).toLongLong());
+        margin_field()->set_value(QString(typed).toLongLong());
         EXPECT_EQ(margin->valueInterface()->currentValue().toInt(), QString(typed).toInt());
     }
     EXPECT_EQ(margin->valueInterface()->minimumValue().toInt(), 0);
@@ -1047,9 +1054,9 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
              return scale("title_scale")->get_value() == 14 && scale("title_scale")->entry->text() == "14" &&
                     std::get<std::int64_t>(stored(key::title_scale)) == 14 && one_notice_saying("标题");
          }},
-        {"是否开启磁贴的置顶功能", kSettingsStoreFile, [&] { w.tile_top->click(); },
+        {"是否开启磁贴的置顶功能", kSettingsStoreFile, [&] { check("tile_top")->click(); },
          [&] {
-             return w.tile_top->value() == 1 && w.tile_top->isChecked() &&
+             return check("tile_top")->value() == 1 && check("tile_top")->isChecked() &&
                     std::get<std::int64_t>(stored(key::tile_top)) == 1 && one_notice_saying("是否开启磁贴的置顶功能");
          }},
         {"计时模式", kSettingsStoreFile,
@@ -1145,7 +1152,7 @@ TEST_F(MainWindowTest, OnlyTheTileStaysOnTopAndOnlyWhileItsSwitchIsOn) {
 
     // The tile: on top while the switch is on (the default), not once it is off.
     EXPECT_TRUE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    w.tile_top->click();
+    check("tile_top")->click();
     w.tile->run_relay_now();
     EXPECT_FALSE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
@@ -1199,12 +1206,18 @@ TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable)
         bool usable;
     };
     const Case cases[] = {
-        {"interface theme", w.theme_name.box, true},     {"autostart", w.auto_run, true},
-        {"start hidden", w.reopen_to_backend, true},     {"help", button("help"), true},
-        {"restore defaults", button("set_reset"), true}, {"counting mode", w.mode.box, false},
-        {"tile theme", w.tile_theme_name.box, false},    {"new schedule", button("create_task"), false},
-        {"all schedules", button("all_tasks"), false},   {"always on top", w.tile_top, false},
-        {"margin", w.tile_auto_margin_length, false},    {"a slider", scale("title_scale")->slider, false},
+        {"interface theme", w.theme_name.box, true},
+        {"autostart", check("auto_run"), true},
+        {"start hidden", check("reopen_to_backend"), true},
+        {"help", button("help"), true},
+        {"restore defaults", button("set_reset"), true},
+        {"counting mode", w.mode.box, false},
+        {"tile theme", w.tile_theme_name.box, false},
+        {"new schedule", button("create_task"), false},
+        {"all schedules", button("all_tasks"), false},
+        {"always on top", check("tile_top"), false},
+        {"margin", margin_field(), false},
+        {"a slider", scale("title_scale")->slider, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1217,6 +1230,6 @@ TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable)
     emit box->activated(box->currentIndex());
     EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "midnight");
     EXPECT_TRUE(w.theme_name.box->isEnabled()) << "the rebuilt Home tab too";
-    w.reopen_to_backend->click();
+    check("reopen_to_backend")->click();
     EXPECT_EQ(std::get<std::int64_t>(stored(key::reopen_to_backend)), 1);
 }
