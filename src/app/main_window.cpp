@@ -21,6 +21,7 @@
 #include "app/about_tab.h"
 #include "app/autostart.h"
 #include "app/control_tab.h"
+#include "app/home_tab.h"
 #include "app/main_window_shared.h"
 #include "app/margin_spin_box.h"
 #include "app/other_tab.h"
@@ -87,8 +88,8 @@ MainWindow::MainWindow(std::string version_, std::string icon_, Logger logger_, 
     tabs = new QTabWidget(scroll);
     scroll->setWidget(tabs);
     outer->addWidget(scroll);
-    main_tab = create_main_tab();
-    tabs->addTab(main_tab, QStringLiteral("主页"));
+    home_tab_ = create_main_tab();
+    tabs->addTab(home_tab_, QStringLiteral("主页"));
     control_tab_ = new ControlTab(tabs);
     connect_control_tab();
     tabs->addTab(control_tab_, QStringLiteral("控制"));
@@ -228,7 +229,7 @@ void MainWindow::relay(const std::string& message) {
         loading_done_ = true;
         // What a failed load did not make leaves the controls that need it
         // disabled: they would have nothing to act on.
-        enable_loaded_controls();
+        enable_tabs();
     }
     // Any other message is not ours and is dropped.
 }
@@ -290,27 +291,12 @@ bool MainWindow::ready() const { return tile && mysetting_dict; }
 
 bool MainWindow::can_use(bool needs_tile) const { return loading_done_ && mysetting_dict && (tile || !needs_tile); }
 
-void MainWindow::enable_when_loaded(QWidget* control, bool needs_tile) {
-    const bool usable = can_use(needs_tile);
-    control->setEnabled(usable);
-    if (!usable) waiting_controls_.emplace_back(control, needs_tile);
-}
-
 void MainWindow::enable_tabs() {
     const bool settings_ready = can_use(false);
     const bool tile_ready = can_use(true);
+    if (home_tab_) home_tab_->enable(settings_ready, tile_ready);
     control_tab_->enable(settings_ready, tile_ready);
     other_tab_->enable(settings_ready, tile_ready);
-}
-
-void MainWindow::enable_loaded_controls() {
-    enable_tabs();
-    std::erase_if(waiting_controls_, [this](const std::pair<QPointer<QWidget>, bool>& waiting) {
-        if (!waiting.first) return true;
-        if (!can_use(waiting.second)) return false;
-        waiting.first->setEnabled(true);
-        return true;
-    });
 }
 
 void MainWindow::write_setting_item(const char* key, const Item& item, bool coalesce) {
@@ -350,11 +336,9 @@ void MainWindow::show_stored(const std::string& name) {
                           key::tile_transparent})
         if (name == k) other_tab_->show_value(k, as_int());
     if (name == key::tile_auto_margin_length) other_tab_->show_margin_length(read_int(s, name, logger));
-    const std::pair<const char*, TextVariable*> texts[] = {
-        {key::mode, &mode}, {key::tile_theme_name, &tile_theme_name}, {key::theme_name, &theme_name}};
-    for (const auto& [k, text] : texts)
-        if (name == k) text->set(QString::fromStdString(read_text(s, name, logger)));
-    if (name == key::theme_name) theme_use(theme_name.value);
+    for (const char* k : {key::mode, key::tile_theme_name, key::theme_name})
+        if (name == k) set_text_variable(k, QString::fromStdString(read_text(s, name, logger)));
+    if (name == key::theme_name) theme_use(theme_name_);
     if (name == key::auto_run) set_autostart(other_tab_->value(key::auto_run) != 0, autostart_exe());
     if (!tile) return;
     // The tile follows what is shown again.
@@ -362,7 +346,7 @@ void MainWindow::show_stored(const std::string& name) {
     if (name == key::tile_transparent) tile->modify_transparent(other_tab_->value(key::tile_transparent));
     if (name == key::tile_auto_margin) tile->modify_auto_margin(other_tab_->value(key::tile_auto_margin));
     if (name == key::tile_auto_margin_length) tile->modify_offset(static_cast<int>(read_int(s, name, logger)));
-    if (name == key::tile_theme_name) tile->set_theme(tile_theme_name.value.toStdString());
+    if (name == key::tile_theme_name) tile->set_theme(tile_theme_name_.toStdString());
     if (name == key::task_radius)
         tile->set_task_radius(other_tab_->value(key::task_radius));
     else

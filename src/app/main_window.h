@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,21 +35,13 @@ class AboutTab;
 class ControlTab;
 class KeyValueStore;
 class RepeatRules;
+class HomeTab;
 class OtherTab;
-class QComboBox;
 class QMessageBox;
 class QTabWidget;
 class Relay;
 class Tile;
 class WaitWindow;
-
-// A text setting shown by a combo box of the Home tab. The value outlives the
-// combo box, which is rebuilt with the tab; setting it runs no handler.
-struct TextVariable {
-    QString value;
-    QPointer<QComboBox> box;
-    void set(const QString& text);
-};
 
 // The place of a window whose client area is `client` and whose frame adds
 // `frame` around it, moved and, if need be, shrunk as little as it takes to
@@ -90,16 +83,12 @@ public:
     void backend(const std::string& hover_text = "Tessly", std::unique_ptr<TrayBackend> tray = nullptr);
 
     // Home tab.
-    QWidget* create_main_tab();
     void create_task();
     void del_all();
     void all_tasks();
     void help();
     void set_update();
     void set_reset();
-    void change_mode();
-    void change_title_theme();
-    void change_theme();
 
     // The one notice of failed control writes: shown on the first failure and
     // updated by the next ones while it is open (null when none is open).
@@ -116,6 +105,9 @@ public:
         return static_cast<T*>(find_tab(T::staticMetaObject));
     }
 
+    // The value of a text variable (`theme_name`, `tile_theme_name`, `mode`).
+    QString text_variable(const char* key) const;
+
     // Runs the relay now (tests; the timer does it otherwise).
     void relay_now();
     // True once the loading thread has posted its last message.
@@ -129,12 +121,8 @@ public:
     std::string icon;
 
     // The ten variables.
-    TextVariable theme_name;
-    TextVariable tile_theme_name;
-    TextVariable mode;
 
     QTabWidget* tabs = nullptr;
-    QWidget* main_tab = nullptr;
 
     std::shared_ptr<RelayQueue> queue;
     std::unique_ptr<KeyValueStore> mydb_dict;
@@ -173,6 +161,15 @@ private:
     // Shows in the controls, and on the tile, what the settings store holds
     // for key.
     void show_stored(const std::string& key);
+    // The Home tab, built anew by every change of the interface theme, and its
+    // three choices (main_window_tabs.cpp).
+    HomeTab* create_main_tab();
+    void change_mode();
+    void change_title_theme();
+    void change_theme();
+    QString* text_slot(std::string_view key);
+    // Sets a text variable and shows it on the Home tab; runs no handler.
+    void set_text_variable(const char* key, const QString& text);
     // The Control tab's sliders (main_window_tabs.cpp).
     void connect_control_tab();
     void change_font_size(const char* key, int value);
@@ -186,8 +183,11 @@ private:
     void set_tile_transparent(int value);
     void set_tile_auto_margin(int value);
     void set_auto_margin_length(const QString& text);
-    // Makes the controls of every tab usable as far as what loading has made
-    // allows.
+    // Controls whose handlers act on the settings store (and the tile, for
+    // most) stay disabled until loading has made what they need: a change made
+    // before then would be refused by its handler while the control went on
+    // showing it. A load that failed to make the tile leaves the others usable.
+    // Each tab knows which of its controls need what.
     void enable_tabs();
     bool ready() const;
     // Runs a control's handler. A store write that fails is reported, `undo`
@@ -195,13 +195,6 @@ private:
     // failed; other failures are reported alone.
     void run_control(const char* action, const std::function<void()>& handler, const std::function<void()>& undo);
     void show_notice(const QString& text);
-    // Controls whose handlers act on the settings store (and, if needs_tile,
-    // the tile) stay disabled until loading has made what they need: a change
-    // made before then would be refused by its handler while the control went
-    // on showing it. A load that failed to make the tile leaves the others
-    // usable.
-    void enable_when_loaded(QWidget* control, bool needs_tile = true);
-    void enable_loaded_controls();
     bool can_use(bool needs_tile) const;
     void fit_screen();
     QWidget* find_tab(const QMetaObject& type) const;
@@ -210,10 +203,14 @@ private:
     const char* control_action_ = nullptr;  // the control whose handler runs
     std::string count_failure_;             // the loading thread's day-count pass
     Relay* relay_ = nullptr;
+    // The three text variables: they outlive the Home tab that shows them.
+    QString theme_name_;
+    QString tile_theme_name_;
+    QString mode_;
+    HomeTab* home_tab_ = nullptr;
     ControlTab* control_tab_ = nullptr;
     OtherTab* other_tab_ = nullptr;
     AboutTab* about_tab_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;
-    std::vector<std::pair<QPointer<QWidget>, bool>> waiting_controls_;  // with needs_tile
 };

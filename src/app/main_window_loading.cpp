@@ -105,9 +105,9 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
 
         // Each fill is carried out on the GUI thread and finished before the next.
         const std::vector<std::function<void(MainWindow&)>> fills = {
-            [&](MainWindow& w) { w.theme_name.set(theme); },
-            [&](MainWindow& w) { w.tile_theme_name.set(tile_theme); },
-            [&](MainWindow& w) { w.mode.set(mode); },
+            [&](MainWindow& w) { w.set_text_variable(key::theme_name, theme); },
+            [&](MainWindow& w) { w.set_text_variable(key::tile_theme_name, tile_theme); },
+            [&](MainWindow& w) { w.set_text_variable(key::mode, mode); },
             [&](MainWindow& w) { w.other_tab_->show_value(key::tile_top, tile_top); },
             [&](MainWindow& w) { w.other_tab_->show_value(key::task_radius, task_radius); },
             [&](MainWindow& w) { w.other_tab_->show_value(key::reopen_to_backend, reopen); },

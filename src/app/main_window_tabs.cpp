@@ -2,18 +2,201 @@
 // writes its setting first and then makes the tile follow (the redraw reads
 // its values from the store); a failed write puts the control back.
 
+#include <QApplication>
+#include <QTabWidget>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
+#include "app/about_tab.h"
 #include "app/autostart.h"
 #include "app/control_tab.h"
+#include "app/home_tab.h"
 #include "app/main_window.h"
 #include "app/margin_spin_box.h"
 #include "app/other_tab.h"
+#include "common/log_macros.h"
+#include "common/program_dir.h"
+#include "common/report_failure.h"
+#include "dialogs/dialogs.h"
+#include "store/backups.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"
+
+// ------------------------------------------------------------------ Home tab
+
+HomeTab* MainWindow::create_main_tab() {
+    auto* tab = new HomeTab(mode_, tile_theme_name_, theme_name_, tabs);
+    tab->enable(can_use(false), can_use(true));
+    const std::tuple<void (HomeTab::*)(), const char*, void (MainWindow::*)()> buttons[] = {
+        {&HomeTab::create_task_requested, "新建日程", &MainWindow::create_task},
+        {&HomeTab::del_all_requested, "删除全部", &MainWindow::del_all},
+        {&HomeTab::all_tasks_requested, "全部日程", &MainWindow::all_tasks},
+        {&HomeTab::help_requested, "使用说明", &MainWindow::help},
+        {&HomeTab::set_update_requested, "检查更新", &MainWindow::set_update},
+        {&HomeTab::set_reset_requested, "恢复默认", &MainWindow::set_reset},
+    };
+    for (const auto& [pressed, text, handler] : buttons) {
+        connect(tab, pressed, this,
+                [this, text, handler] { report_failure(logger, text, [&] { (this->*handler)(); }); });
+    }
+    connect(tab, &HomeTab::chosen, this, [this](const char* key, const QString& text, const char* action) {
+        QString& variable = *text_slot(key);
+        const QString before = variable;
+        variable = text;
+        const bool is_theme = std::string_view(key) == key::theme_name;
+        // Until loading has opened the stores (and made the tile) there is
+        // nothing to act on.
+        if (!mysetting_dict || (!is_theme && !tile)) return;
+        void (MainWindow::*handler)() = is_theme ? &MainWindow::change_theme
+                                        : std::string_view(key) == key::tile_theme_name
+                                            ? &MainWindow::change_title_theme
+                                            : &MainWindow::change_mode;
+        // The tab may be gone by the undo (a theme change rebuilds it); the
+        // variable shows the value in the tab in force.
+        run_control(
+            action, [&] { (this->*handler)(); },
+            [this, key, before, is_theme] {
+                set_text_variable(key, before);
+                if (is_theme) theme_use(before);
+            });
+    });
+    return tab;
+}
+
+QString* MainWindow::text_slot(std::string_view key) {
+    if (key == key::theme_name) return &theme_name_;
+    if (key == key::tile_theme_name) return &tile_theme_name_;
+    if (key == key::mode) return &mode_;
+    return nullptr;
+}
+
+QString MainWindow::text_variable(const char* key) const {
+    const QString* value = const_cast<MainWindow*>(this)->text_slot(key);
+    return value ? *value : QString();
+}
+
+void MainWindow::set_text_variable(const char* key, const QString& text) {
+    if (QString* variable = text_slot(key)) *variable = text;
+    if (home_tab_) home_tab_->show_text(key, text);
+}
+
+void MainWindow::create_task() {
+    if (!tile) return;
+    WindowOptions options;
+    options.pre_window = tile;
+    options.title = QStringLiteral("新建日程");
+    options.height = 180;
+    open_new_task_window(tile, options);
+}
+
+void MainWindow::del_all() {
+    if (!tile) return;
+    WindowOptions options;
+    options.title = QStringLiteral("删除全部");
+    options.pre_window = tile;
+    options.height = 150;
+    open_ask_del_window(tile, options);
+}
+
+void MainWindow::all_tasks() {
+    if (!tile) return;
+    open_all_tasks_window(tile);
+}
+
+void MainWindow::help() {
+    WindowOptions options;
+    options.title = QStringLiteral("使用说明");
+    options.width = 1000;
+    options.height = 600;
+    open_help_window(QString::fromStdString(program_file("introduction.md")), options);
+}
+
+void MainWindow::set_update() {
+    WindowOptions options;
+    options.title = QStringLiteral("检查更新");
+    options.height = 100;
+    options.pre_window = this;
+    open_update_window(this, version, exe_dir_path, logger, options);
+}
+
+void MainWindow::set_reset() {
+    WindowOptions options;
+    options.title = QStringLiteral("恢复默认");
+    options.pre_window = this;
+    options.height = 150;
+    // The reset runs on a thread of the dialog's: after the writes already
+    // queued for the two stores, so that none of them lands after it.
+    std::vector<std::function<bool(std::chrono::milliseconds)>> flushers;
+    for (const auto* store : {mydb_dict.get(), mysetting_dict.get()})
+        if (store) flushers.push_back(store->flusher());
+    open_ask_reset_window(
+        this,
+        [flushers, dir = exe_dir_path, log = logger] {
+            for (const auto& flush : flushers) flush(KeyValueStore::kBusyTimeout * 2);
+            // Copies of what is about to go; without them nothing is reset.
+            for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) back_up(dir, file, log);
+            reset_stores(dir, log);
+        },
+        [this] {
+            // The stored auto_run is 0 again; the entry must not outlive it.
+            report_failure(logger, "恢复默认", [&] { set_autostart(false, autostart_exe()); });
+            exit();
+        },
+        options);
+}
+
+void MainWindow::change_mode() {
+    if (!ready()) return;
+    // The list reads the mode from the store while drawing: write first.
+    write_setting_item(key::mode, mode_.toStdString());
+    tile->queue->post("refresh_tasks");
+}
+
+void MainWindow::change_title_theme() {
+    if (!ready()) return;
+    tile->queue->post(tile_theme_name_ == QLatin1String("Acrylic") ? "update_theme_Acrylic" : "update_theme_Aero");
+    write_setting_item(key::tile_theme_name, tile_theme_name_.toStdString());
+}
+
+void MainWindow::change_theme() {
+    // The focus goes back to the same control of the new tab.
+    QString focused;
+    if (QWidget* focus = QApplication::focusWidget(); focus && home_tab_ && home_tab_->isAncestorOf(focus)) {
+        focused = focus->objectName();
+    }
+    // The old tab goes at once from the notebook but is deleted later: this may
+    // run inside a signal of its own combo box.
+    if (home_tab_) {
+        const int index = tabs->indexOf(home_tab_);
+        if (index >= 0) tabs->removeTab(index);
+        home_tab_->hide();
+        home_tab_->deleteLater();
+        home_tab_ = nullptr;
+    }
+    QString name = theme_name_;
+    if (!theme_use(name)) {
+        // Only a damaged or hand-edited store names a theme we do not have.
+        TLOG_INFO(logger, "未知的界面主题 '{}'，改用 {}", name.toStdString(), kDefaultTheme);
+        name = QString::fromUtf8(kDefaultTheme);
+        theme_use(name);
+    }
+    if (about_tab_) about_tab_->take_theme();
+    home_tab_ = create_main_tab();
+    tabs->insertTab(0, home_tab_, QStringLiteral("主页"));
+    tabs->setCurrentIndex(0);
+    if (!focused.isEmpty()) {
+        if (auto* again = home_tab_->findChild<QWidget*>(focused)) again->setFocus(Qt::OtherFocusReason);
+    }
+    set_text_variable(key::theme_name, name);
+    if (mysetting_dict) write_setting_item(key::theme_name, name.toStdString());
+}
+
+// --------------------------------------------------------------- Control tab
 
 void MainWindow::connect_control_tab() {
     connect(control_tab_, &ControlTab::moved, this,
@@ -48,6 +231,8 @@ void MainWindow::change_geometry(int index, int value) {
     write_setting_item(key::task_geometry, geometry, true);
     tile->tasks->refresh_tasks();
 }
+
+// ----------------------------------------------------------------- Other tab
 
 void MainWindow::connect_other_tab() {
     connect(other_tab_, &OtherTab::switched, this, [this](const char* key, int value, const char* action) {

@@ -42,6 +42,7 @@
 #include "app/about_tab.h"
 #include "app/check_button.h"
 #include "app/control_tab.h"
+#include "app/home_tab.h"
 #include "app/margin_spin_box.h"
 #include "app/other_tab.h"
 #include "app/scale_frame.h"
@@ -77,7 +78,7 @@ std::vector<std::string> drain(RelayQueue& queue) {
 // A control of a tab by its object name; a missing one fails the test.
 template <class T>
 T* control(QWidget* tab, const char* name) {
-    T* found = tab ? tab->findChild<T*>(QLatin1String(name)) : nullptr;
+    T* found = tab ? tab->findChild<T*>(QString::fromUtf8(name)) : nullptr;
     if (!found) throw std::runtime_error(std::string("no control named ") + name);
     return found;
 }
@@ -132,6 +133,8 @@ protected:
 
     // A slider of the Control tab by its name (`title_scale` …).
     ScaleFrame* scale(const char* name) { return control<ScaleFrame>(window->tab<ControlTab>(), name); }
+    // A box of the Home tab by its title ("界面主题" …).
+    QComboBox* combo(const char* title) { return control<QComboBox>(window->tab<HomeTab>(), title); }
     // A check button of the Other tab by the key it shows (`tile_top` …).
     CheckButton* check(const char* name) { return control<CheckButton>(window->tab<OtherTab>(), name); }
     MarginSpinBox* margin_field() {
@@ -219,9 +222,9 @@ TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
     EXPECT_EQ(kept->date, exam.date);
 
     // The controls show the defaults; the tile exists; the wait window is gone.
-    EXPECT_EQ(w.theme_name.box->currentText(), "sandstone");
-    EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
-    EXPECT_EQ(w.tile_theme_name.box->currentText(), "Acrylic");
+    EXPECT_EQ(combo("界面主题")->currentText(), "sandstone");
+    EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kNormalMode));
+    EXPECT_EQ(combo("磁贴主题")->currentText(), "Acrylic");
     EXPECT_EQ(scale("task_width_scale")->get_value(), 276);
     EXPECT_EQ(scale("task_height_scale")->get_value(), 60);
     EXPECT_EQ(scale("time_scale")->get_value(), 8);
@@ -280,8 +283,8 @@ TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
         << log;
 
     EXPECT_EQ(w.theme_in_use(), "graphite");
-    EXPECT_EQ(w.theme_name.box->currentText(), "graphite");
-    EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kUrgentMode));
+    EXPECT_EQ(combo("界面主题")->currentText(), "graphite");
+    EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kUrgentMode));
     EXPECT_EQ(scale("task_width_scale")->get_value(), 300);
     EXPECT_EQ(scale("task_height_scale")->get_value(), 70);
     EXPECT_EQ(scale("task_margin_x_scale")->get_value(), 5);
@@ -299,7 +302,7 @@ TEST_F(MainWindowTest, UnknownStoredThemeFallsBackToSandstoneAndKeepsTheHomeTab)
     MainWindow& w = start();
     EXPECT_EQ(w.theme_in_use(), "sandstone");
     EXPECT_EQ(w.tabs->tabText(0), "主页");
-    EXPECT_EQ(w.tabs->widget(0), w.main_tab);
+    EXPECT_EQ(w.tabs->widget(0), w.tab<HomeTab>());
     EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "sandstone");
 }
 
@@ -316,22 +319,22 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
     for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
         SCOPED_TRACE(name.toStdString());
         w.tabs->setCurrentIndex(2);
-        QPointer<QWidget> old = w.main_tab;
-        QComboBox* box = w.theme_name.box;
+        QPointer<QWidget> old = w.tab<HomeTab>();
+        QComboBox* box = combo("界面主题");
         box->setCurrentIndex(box->findText(name));
         emit box->activated(box->currentIndex());
 
         EXPECT_EQ(w.tabs->indexOf(old), -1);
-        EXPECT_NE(w.main_tab, old.data());
-        EXPECT_EQ(w.tabs->widget(0), w.main_tab);
+        EXPECT_NE(w.tab<HomeTab>(), old.data());
+        EXPECT_EQ(w.tabs->widget(0), w.tab<HomeTab>());
         EXPECT_EQ(w.tabs->tabText(0), "主页");
         EXPECT_EQ(w.tabs->currentIndex(), 0);
         EXPECT_EQ(w.tabs->count(), 4);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(w.tabs->widget(i + 1), others[i]);
         EXPECT_EQ(w.theme_in_use(), name);
-        EXPECT_EQ(w.theme_name.box->currentText(), name);
-        EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
-        EXPECT_EQ(w.tile_theme_name.box->currentText(), "Acrylic");
+        EXPECT_EQ(combo("界面主题")->currentText(), name);
+        EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kNormalMode));
+        EXPECT_EQ(combo("磁贴主题")->currentText(), "Acrylic");
         EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), name.toStdString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(old.isNull());
@@ -342,20 +345,20 @@ TEST_F(MainWindowTest, ModeAndTileThemeWriteThenPostToTheTile) {
     MainWindow& w = start();
     drain(*w.tile->queue);
     struct Case {
-        TextVariable* variable;
+        const char* box;  // by its title
         QString choice;
         const char* key;
         std::string message;
     };
     const Case cases[] = {
-        {&w.mode, QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},
-        {&w.mode, QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},  // the mode in force too
-        {&w.tile_theme_name, "Aero", key::tile_theme_name, "update_theme_Aero"},
-        {&w.tile_theme_name, "Acrylic", key::tile_theme_name, "update_theme_Acrylic"},
+        {"计时模式", QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},
+        {"计时模式", QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},  // the mode in force too
+        {"磁贴主题", "Aero", key::tile_theme_name, "update_theme_Aero"},
+        {"磁贴主题", "Acrylic", key::tile_theme_name, "update_theme_Acrylic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        QComboBox* box = c.variable->box;
+        QComboBox* box = combo(c.box);
         box->setCurrentIndex(box->findText(c.choice));
         emit box->activated(box->currentIndex());
         EXPECT_EQ(std::get<std::string>(stored(c.key)), c.choice.toStdString());
@@ -606,11 +609,11 @@ TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     check("tile_top")->click();
     check("auto_run")->click();
     scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderToMaximum);
-    w.mode.box->setCurrentIndex(1);
-    emit w.mode.box->activated(1);
-    w.theme_name.box->setCurrentIndex(w.theme_name.box->findText("ember"));
-    emit w.theme_name.box->activated(w.theme_name.box->currentIndex());
-    for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
+    combo("计时模式")->setCurrentIndex(1);
+    emit combo("计时模式")->activated(1);
+    combo("界面主题")->setCurrentIndex(combo("界面主题")->findText("ember"));
+    emit combo("界面主题")->activated(combo("界面主题")->currentIndex());
+    for (auto* b : w.tab<HomeTab>()->findChildren<QPushButton*>()) {
         // These need the tile.
         if (b->text() == "新建日程" || b->text() == "删除全部" || b->text() == "全部日程") b->click();
     }
@@ -649,12 +652,13 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         {"a slider", [&] { return scale("task_width_scale")->slider; },
          [&] { QTest::keyClick(scale("task_width_scale")->slider, Qt::Key_End); },
          [&] { return scale("task_width_scale")->get_value() == std::get<Quad>(stored(key::task_geometry))[0]; }},
-        {"the counting-mode box", [&] { return w.mode.box.data(); }, [&] { QTest::keyClick(w.mode.box, Qt::Key_Down); },
-         [&] { return w.mode.box->currentText().toStdString() == std::get<std::string>(stored(key::mode)); }},
-        {"the tile-theme box", [&] { return w.tile_theme_name.box.data(); },
-         [&] { QTest::keyClick(w.tile_theme_name.box, Qt::Key_Down); },
+        {"the counting-mode box", [&] { return combo("计时模式"); },
+         [&] { QTest::keyClick(combo("计时模式"), Qt::Key_Down); },
+         [&] { return combo("计时模式")->currentText().toStdString() == std::get<std::string>(stored(key::mode)); }},
+        {"the tile-theme box", [&] { return combo("磁贴主题"); },
+         [&] { QTest::keyClick(combo("磁贴主题"), Qt::Key_Down); },
          [&] {
-             return w.tile_theme_name.box->currentText().toStdString() ==
+             return combo("磁贴主题")->currentText().toStdString() ==
                     std::get<std::string>(stored(key::tile_theme_name));
          }},
     };
@@ -664,7 +668,7 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         c.use();
         EXPECT_TRUE(c.shows_stored());
     }
-    for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
+    for (auto* b : w.tab<HomeTab>()->findChildren<QPushButton*>()) {
         const bool needs_tile = b->text() == "新建日程" || b->text() == "删除全部" || b->text() == "全部日程";
         EXPECT_NE(b->isEnabled(), needs_tile) << b->text().toStdString();
     }
@@ -678,7 +682,8 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         EXPECT_TRUE(c.shows_stored());
     }
     EXPECT_EQ(check("tile_top")->value(), 0) << "the click now counts";
-    for (auto* b : w.main_tab->findChildren<QPushButton*>()) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    for (auto* b : w.tab<HomeTab>()->findChildren<QPushButton*>())
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 
 TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
@@ -843,22 +848,22 @@ TEST_F(MainWindowTest, ThemeChangeByKeyboardKeepsTheFocusOnTheSameControl) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     for (const char* name : {"界面主题", "create_task"}) {
         SCOPED_TRACE(name);
-        QWidget* control = w.main_tab->findChild<QWidget*>(name);
+        QWidget* control = w.tab<HomeTab>()->findChild<QWidget*>(name);
         ASSERT_NE(control, nullptr);
         control->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), control);
-        QComboBox* box = w.theme_name.box;
+        QComboBox* box = combo("界面主题");
         box->setCurrentIndex((box->currentIndex() + 1) % box->count());
         emit box->activated(box->currentIndex());
         QWidget* now = QApplication::focusWidget();
         ASSERT_NE(now, nullptr);
-        EXPECT_TRUE(w.main_tab->isAncestorOf(now));
+        EXPECT_TRUE(w.tab<HomeTab>()->isAncestorOf(now));
         EXPECT_EQ(now->objectName(), name);
     }
     // And by the arrow key itself.
-    w.theme_name.box->setFocus();
-    QTest::keyClick(w.theme_name.box, Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), w.theme_name.box.data());
+    combo("界面主题")->setFocus();
+    QTest::keyClick(combo("界面主题"), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), combo("界面主题"));
 }
 
 TEST_F(MainWindowTest, ShortcutsOpenHelpANewScheduleHideAndQuit) {
@@ -938,7 +943,7 @@ TEST_F(MainWindowTest, TheTilesMenuAndTheHomeTabTakeTheWaysOfTheirNamesakes) {
         const std::string item = c.item;
         if (item.starts_with("button ")) {
             w.show();
-            auto* button = w.main_tab->findChild<QPushButton*>(QString::fromStdString(item.substr(7)));
+            auto* button = w.tab<HomeTab>()->findChild<QPushButton*>(QString::fromStdString(item.substr(7)));
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(), "全部日程");
             QTest::mouseClick(button, Qt::LeftButton);
@@ -1061,11 +1066,11 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
          }},
         {"计时模式", kSettingsStoreFile,
          [&] {
-             w.mode.box->setCurrentIndex(1);
-             emit w.mode.box->activated(1);
+             combo("计时模式")->setCurrentIndex(1);
+             emit combo("计时模式")->activated(1);
          },
          [&] {
-             return w.mode.box->currentText() == normal && w.mode.value == normal &&
+             return combo("计时模式")->currentText() == normal && w.text_variable(key::mode) == normal &&
                     std::get<std::string>(stored(key::mode)) == kNormalMode && one_notice_saying("计时模式");
          }},
         {"新建日程", kTaskStoreFile,
@@ -1199,20 +1204,20 @@ TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable)
     w.relay_now();
     ASSERT_TRUE(w.loading_done());
     ASSERT_EQ(w.tile, nullptr);
-    auto button = [&](const char* name) { return w.main_tab->findChild<QWidget*>(name); };
+    auto button = [&](const char* name) { return w.tab<HomeTab>()->findChild<QWidget*>(name); };
     struct Case {
         const char* what;
         QWidget* control;
         bool usable;
     };
     const Case cases[] = {
-        {"interface theme", w.theme_name.box, true},
+        {"interface theme", combo("界面主题"), true},
         {"autostart", check("auto_run"), true},
         {"start hidden", check("reopen_to_backend"), true},
         {"help", button("help"), true},
         {"restore defaults", button("set_reset"), true},
-        {"counting mode", w.mode.box, false},
-        {"tile theme", w.tile_theme_name.box, false},
+        {"counting mode", combo("计时模式"), false},
+        {"tile theme", combo("磁贴主题"), false},
         {"new schedule", button("create_task"), false},
         {"all schedules", button("all_tasks"), false},
         {"always on top", check("tile_top"), false},
@@ -1225,11 +1230,11 @@ TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable)
         EXPECT_EQ(c.control->isEnabled(), c.usable);
     }
     // They act: a theme is stored, and so is start-hidden.
-    QComboBox* box = w.theme_name.box;
+    QComboBox* box = combo("界面主题");
     box->setCurrentIndex(box->findText("midnight"));
     emit box->activated(box->currentIndex());
     EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "midnight");
-    EXPECT_TRUE(w.theme_name.box->isEnabled()) << "the rebuilt Home tab too";
+    EXPECT_TRUE(combo("界面主题")->isEnabled()) << "the rebuilt Home tab too";
     check("reopen_to_backend")->click();
     EXPECT_EQ(std::get<std::int64_t>(stored(key::reopen_to_backend)), 1);
 }
