@@ -3,14 +3,18 @@
 // four tabs, runs the loading thread (first-run defaults, the two stores, the
 // stored values into the tabs), drains its relay of worker messages on the GUI
 // thread, creates the tile, starts the tray thread, and hides or ends the
-// program. Its tab handlers write a setting first and then make the tile follow.
+// program. The tabs are views with their controls private: they tell what the
+// user did by signals, and the controller's handlers write the setting first
+// and then make the tile follow; a refused write puts the control back and the
+// one notice says so.
 //
 // Where its parts live: main_window.cpp (construction, the exit paths, the
-// relay, the tile), main_window_loading.cpp (the loading thread),
+// relay, the tile, the settings writes and the notice), main_window_tabs.cpp
+// (what the tabs' signals do), main_window_loading.cpp (the loading thread),
 // main_window_tray.cpp (the tray thread and the hand-overs to the GUI thread),
-// main_window_shared.h (what those threads share), and one file per tab
-// (home_tab, control_tab, other_tab, about_tab) with tab_layout for what the
-// four share.
+// main_window_tile.cpp (what the tile asks for), main_window_shared.h (what
+// those threads share). The tabs: HomeTab, ControlTab, OtherTab, AboutTab,
+// with tab_layout for what the four share.
 
 #include <QMargins>
 #include <QPointer>
@@ -82,7 +86,7 @@ public:
     // (tests). Only the start reads the window: it may go while the loop runs.
     void backend(const std::string& hover_text = "Tessly", std::unique_ptr<TrayBackend> tray = nullptr);
 
-    // Home tab.
+    // What the Home tab's buttons open (so do their keys and the tile's menu).
     void create_task();
     void del_all();
     void all_tasks();
@@ -90,13 +94,21 @@ public:
     void set_update();
     void set_reset();
 
-    // The one notice of failed control writes: shown on the first failure and
-    // updated by the next ones while it is open (null when none is open).
-    QPointer<QMessageBox> notice;
-
     // How long the long-lived stores wait for a file another program holds
     // before a write fails (tests shorten it).
-    static std::chrono::milliseconds store_busy_timeout;
+    static std::chrono::milliseconds store_busy_timeout() { return store_busy_timeout_; }
+    static void set_store_busy_timeout(std::chrono::milliseconds timeout) { store_busy_timeout_ = timeout; }
+
+    // What the other windows (and the tests) reach through the controller:
+    // null until loading has made it.
+    Tile* tile() const { return tile_; }
+    KeyValueStore* mydb_dict() const { return mydb_dict_.get(); }
+    KeyValueStore* mysetting_dict() const { return mysetting_dict_.get(); }
+    KeyValueStore* myrepeat_dict() const { return myrepeat_dict_.get(); }
+    // The relay queue of the loading thread's messages.
+    const std::shared_ptr<RelayQueue>& queue() const { return queue_; }
+    // The wait window while it is open.
+    WaitWindow* wait_window() const;
 
     // The tab of type T (HomeTab, ControlTab, OtherTab, AboutTab) that the
     // notebook holds now.
@@ -114,30 +126,6 @@ public:
     bool initialization_finished() const;
     // True once the relay has handled the loading thread's last message.
     bool loading_done() const { return loading_done_; }
-
-    std::string version;
-    Logger logger;
-    std::string exe_dir_path;
-    std::string icon;
-
-    // The ten variables.
-
-    QTabWidget* tabs = nullptr;
-
-    std::shared_ptr<RelayQueue> queue;
-    std::unique_ptr<KeyValueStore> mydb_dict;
-    std::unique_ptr<KeyValueStore> mysetting_dict;
-    // my_repeat.sqlite, and the rules read from it (declared after their
-    // store, so they go first).
-    std::unique_ptr<KeyValueStore> myrepeat_dict;
-    std::unique_ptr<RepeatRules> repeat_rules;
-    Quad tile_geometry{};
-    Quad task_geometry{};
-    QPointer<WaitWindow> wait_window;
-    // A question of the loading thread's is open (a damaged store's repair):
-    // the wait window would cover it, so it is not shown again.
-    bool no_wait_window_ = false;
-    Tile* tile = nullptr;
 
     // What the worker threads share with the window; it outlives the window.
     struct Shared;
@@ -198,6 +186,31 @@ private:
     bool can_use(bool needs_tile) const;
     void fit_screen();
     QWidget* find_tab(const QMetaObject& type) const;
+
+    static std::chrono::milliseconds store_busy_timeout_;
+
+    std::string version_;
+    Logger logger_;
+    std::string exe_dir_path_;
+    std::string icon_;
+    QTabWidget* tabs_ = nullptr;
+    std::shared_ptr<RelayQueue> queue_;
+    std::unique_ptr<KeyValueStore> mydb_dict_;
+    std::unique_ptr<KeyValueStore> mysetting_dict_;
+    // my_repeat.sqlite, and the rules read from it (declared after their
+    // store, so they go first).
+    std::unique_ptr<KeyValueStore> myrepeat_dict_;
+    std::unique_ptr<RepeatRules> repeat_rules_;
+    Quad tile_geometry_{};
+    Quad task_geometry_{};
+    QPointer<WaitWindow> wait_window_;
+    // A question of the loading thread's is open (a damaged store's repair):
+    // the wait window would cover it, so it is not shown again.
+    bool no_wait_window_ = false;
+    Tile* tile_ = nullptr;
+    // The one notice of failed control writes: shown on the first failure and
+    // updated by the next ones while it is open (null when none is open).
+    QPointer<QMessageBox> notice_;
 
     std::shared_ptr<Shared> shared_;
     const char* control_action_ = nullptr;  // the control whose handler runs

@@ -40,15 +40,15 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             std::future<bool> accepted = answer->get_future();
             const bool asked = on_window(shared, [&](MainWindow& w) {
                 w.no_wait_window_ = true;
-                if (w.wait_window) w.wait_window->close();
+                if (w.wait_window_) w.wait_window_->close();
                 open_ask_restore_window(damage.file, damage.copy_time, [answer](bool yes) { answer->set_value(yes); });
             });
             if (!asked) return;
             if (!accepted.get()) continue;
             report_failure(log, "恢复数据文件", [&] { restore_copy(dir, damage, log); });
         }
-        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log, store_busy_timeout);
-        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log, store_busy_timeout);
+        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log, store_busy_timeout_);
+        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log, store_busy_timeout_);
         // From here on neither store makes the GUI thread wait: what it reads
         // is held in memory, what it writes is committed by the store's worker.
         db->hold_rows();
@@ -60,7 +60,7 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         std::unique_ptr<KeyValueStore> repeat_store;
         std::unique_ptr<RepeatRules> rules;
         try {
-            repeat_store = std::make_unique<KeyValueStore>(repeat_store_path(dir), log, store_busy_timeout);
+            repeat_store = std::make_unique<KeyValueStore>(repeat_store_path(dir), log, store_busy_timeout_);
             repeat_store->hold_rows();
             rules = std::make_unique<RepeatRules>(repeat_store.get(), log);
             std::set<std::string> names;
@@ -147,12 +147,12 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
                         [report](const std::string&, std::exception_ptr error) { report(error); });
                 }
                 w.count_failure_ = count_failure;
-                w.mydb_dict = std::move(db);
-                w.mysetting_dict = std::move(settings);
-                w.myrepeat_dict = std::move(repeat_store);
-                w.repeat_rules = std::move(rules);
-                w.tile_geometry = tile_geometry;
-                w.task_geometry = task_geometry;
+                w.mydb_dict_ = std::move(db);
+                w.mysetting_dict_ = std::move(settings);
+                w.myrepeat_dict_ = std::move(repeat_store);
+                w.repeat_rules_ = std::move(rules);
+                w.tile_geometry_ = tile_geometry;
+                w.task_geometry_ = task_geometry;
             },
         };
         for (const auto& fill : fills) {

@@ -30,7 +30,7 @@
 // ------------------------------------------------------------------ Home tab
 
 HomeTab* MainWindow::create_main_tab() {
-    auto* tab = new HomeTab(mode_, tile_theme_name_, theme_name_, tabs);
+    auto* tab = new HomeTab(mode_, tile_theme_name_, theme_name_, tabs_);
     tab->enable(can_use(false), can_use(true));
     const std::tuple<void (HomeTab::*)(), const char*, void (MainWindow::*)()> buttons[] = {
         {&HomeTab::create_task_requested, "新建日程", &MainWindow::create_task},
@@ -42,7 +42,7 @@ HomeTab* MainWindow::create_main_tab() {
     };
     for (const auto& [pressed, text, handler] : buttons) {
         connect(tab, pressed, this,
-                [this, text, handler] { report_failure(logger, text, [&] { (this->*handler)(); }); });
+                [this, text, handler] { report_failure(logger_, text, [&] { (this->*handler)(); }); });
     }
     connect(tab, &HomeTab::chosen, this, [this](const char* key, const QString& text, const char* action) {
         QString& variable = *text_slot(key);
@@ -51,7 +51,7 @@ HomeTab* MainWindow::create_main_tab() {
         const bool is_theme = std::string_view(key) == key::theme_name;
         // Until loading has opened the stores (and made the tile) there is
         // nothing to act on.
-        if (!mysetting_dict || (!is_theme && !tile)) return;
+        if (!mysetting_dict_ || (!is_theme && !tile_)) return;
         void (MainWindow::*handler)() = is_theme ? &MainWindow::change_theme
                                         : std::string_view(key) == key::tile_theme_name
                                             ? &MainWindow::change_title_theme
@@ -86,26 +86,26 @@ void MainWindow::set_text_variable(const char* key, const QString& text) {
 }
 
 void MainWindow::create_task() {
-    if (!tile) return;
+    if (!tile_) return;
     WindowOptions options;
-    options.pre_window = tile;
+    options.pre_window = tile_;
     options.title = QStringLiteral("新建日程");
     options.height = 180;
-    open_new_task_window(tile, options);
+    open_new_task_window(tile_, options);
 }
 
 void MainWindow::del_all() {
-    if (!tile) return;
+    if (!tile_) return;
     WindowOptions options;
     options.title = QStringLiteral("删除全部");
-    options.pre_window = tile;
+    options.pre_window = tile_;
     options.height = 150;
-    open_ask_del_window(tile, options);
+    open_ask_del_window(tile_, options);
 }
 
 void MainWindow::all_tasks() {
-    if (!tile) return;
-    open_all_tasks_window(tile);
+    if (!tile_) return;
+    open_all_tasks_window(tile_);
 }
 
 void MainWindow::help() {
@@ -121,7 +121,7 @@ void MainWindow::set_update() {
     options.title = QStringLiteral("检查更新");
     options.height = 100;
     options.pre_window = this;
-    open_update_window(this, version, exe_dir_path, logger, options);
+    open_update_window(this, version_, exe_dir_path_, logger_, options);
 }
 
 void MainWindow::set_reset() {
@@ -132,11 +132,11 @@ void MainWindow::set_reset() {
     // The reset runs on a thread of the dialog's: after the writes already
     // queued for the two stores, so that none of them lands after it.
     std::vector<std::function<bool(std::chrono::milliseconds)>> flushers;
-    for (const auto* store : {mydb_dict.get(), mysetting_dict.get()})
+    for (const auto* store : {mydb_dict_.get(), mysetting_dict_.get()})
         if (store) flushers.push_back(store->flusher());
     open_ask_reset_window(
         this,
-        [flushers, dir = exe_dir_path, log = logger] {
+        [flushers, dir = exe_dir_path_, log = logger_] {
             for (const auto& flush : flushers) flush(KeyValueStore::kBusyTimeout * 2);
             // Copies of what is about to go; without them nothing is reset.
             for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) back_up(dir, file, log);
@@ -144,7 +144,7 @@ void MainWindow::set_reset() {
         },
         [this] {
             // The stored auto_run is 0 again; the entry must not outlive it.
-            report_failure(logger, "恢复默认", [&] { set_autostart(false, autostart_exe()); });
+            report_failure(logger_, "恢复默认", [&] { set_autostart(false, autostart_exe()); });
             exit();
         },
         options);
@@ -154,12 +154,12 @@ void MainWindow::change_mode() {
     if (!ready()) return;
     // The list reads the mode from the store while drawing: write first.
     write_setting_item(key::mode, mode_.toStdString());
-    tile->queue->post("refresh_tasks");
+    tile_->queue->post("refresh_tasks");
 }
 
 void MainWindow::change_title_theme() {
     if (!ready()) return;
-    tile->queue->post(tile_theme_name_ == QLatin1String("Acrylic") ? "update_theme_Acrylic" : "update_theme_Aero");
+    tile_->queue->post(tile_theme_name_ == QLatin1String("Acrylic") ? "update_theme_Acrylic" : "update_theme_Aero");
     write_setting_item(key::tile_theme_name, tile_theme_name_.toStdString());
 }
 
@@ -172,8 +172,8 @@ void MainWindow::change_theme() {
     // The old tab goes at once from the notebook but is deleted later: this may
     // run inside a signal of its own combo box.
     if (home_tab_) {
-        const int index = tabs->indexOf(home_tab_);
-        if (index >= 0) tabs->removeTab(index);
+        const int index = tabs_->indexOf(home_tab_);
+        if (index >= 0) tabs_->removeTab(index);
         home_tab_->hide();
         home_tab_->deleteLater();
         home_tab_ = nullptr;
@@ -181,19 +181,19 @@ void MainWindow::change_theme() {
     QString name = theme_name_;
     if (!theme_use(name)) {
         // Only a damaged or hand-edited store names a theme we do not have.
-        TLOG_INFO(logger, "未知的界面主题 '{}'，改用 {}", name.toStdString(), kDefaultTheme);
+        TLOG_INFO(logger_, "未知的界面主题 '{}'，改用 {}", name.toStdString(), kDefaultTheme);
         name = QString::fromUtf8(kDefaultTheme);
         theme_use(name);
     }
     if (about_tab_) about_tab_->take_theme();
     home_tab_ = create_main_tab();
-    tabs->insertTab(0, home_tab_, QStringLiteral("主页"));
-    tabs->setCurrentIndex(0);
+    tabs_->insertTab(0, home_tab_, QStringLiteral("主页"));
+    tabs_->setCurrentIndex(0);
     if (!focused.isEmpty()) {
         if (auto* again = home_tab_->findChild<QWidget*>(focused)) again->setFocus(Qt::OtherFocusReason);
     }
     set_text_variable(key::theme_name, name);
-    if (mysetting_dict) write_setting_item(key::theme_name, name.toStdString());
+    if (mysetting_dict_) write_setting_item(key::theme_name, name.toStdString());
 }
 
 // --------------------------------------------------------------- Control tab
@@ -218,7 +218,7 @@ void MainWindow::connect_control_tab() {
 void MainWindow::change_font_size(const char* key, int value) {
     if (!ready()) return;
     write_setting_item(key, std::int64_t{value}, true);
-    tile->tasks->refresh_tasks();
+    tile_->tasks->refresh_tasks();
 }
 
 // The other three elements come from the store, never from the other sliders.
@@ -226,10 +226,10 @@ void MainWindow::change_font_size(const char* key, int value) {
 // always with the last position, while the tile follows every move.
 void MainWindow::change_geometry(int index, int value) {
     if (!ready()) return;
-    Quad geometry = read_quad(*mysetting_dict, key::task_geometry, logger);
+    Quad geometry = read_quad(*mysetting_dict_, key::task_geometry, logger_);
     geometry[static_cast<size_t>(index)] = value;
     write_setting_item(key::task_geometry, geometry, true);
-    tile->tasks->refresh_tasks();
+    tile_->tasks->refresh_tasks();
 }
 
 // ----------------------------------------------------------------- Other tab
@@ -256,13 +256,13 @@ void MainWindow::connect_other_tab() {
         run_control(
             "更改", [&] { set_auto_margin_length(text); },
             [this] {
-                if (tile) other_tab_->show_margin_length(tile->offset);
+                if (tile_) other_tab_->show_margin_length(tile_->offset);
             });
     });
 }
 
 void MainWindow::set_auto_run(int value) {
-    if (!mysetting_dict) return;
+    if (!mysetting_dict_) return;
     write_setting_item(key::auto_run, std::int64_t{value});
     set_autostart(value != 0, autostart_exe());
 }
@@ -270,31 +270,31 @@ void MainWindow::set_auto_run(int value) {
 void MainWindow::set_tile_top(int value) {
     if (!ready()) return;
     write_setting_item(key::tile_top, std::int64_t{value});
-    tile->queue->post(value == 1 ? "set_window_top" : "cancel_window_top");
+    tile_->queue->post(value == 1 ? "set_window_top" : "cancel_window_top");
 }
 
 void MainWindow::set_task_radius(int value) {
     if (!ready()) return;
     write_setting_item(key::task_radius, std::int64_t{value});
-    tile->queue->post(value == 0 ? "set_task_right_angle" : "set_task_round_angle");
+    tile_->queue->post(value == 0 ? "set_task_right_angle" : "set_task_round_angle");
 }
 
 void MainWindow::set_reopen_to_backend(int value) {
     // Takes effect at the next start.
-    if (!mysetting_dict) return;
+    if (!mysetting_dict_) return;
     write_setting_item(key::reopen_to_backend, std::int64_t{value});
 }
 
 void MainWindow::set_tile_transparent(int value) {
     if (!ready()) return;
     write_setting_item(key::tile_transparent, std::int64_t{value});
-    tile->modify_transparent(value);
+    tile_->modify_transparent(value);
 }
 
 void MainWindow::set_tile_auto_margin(int value) {
     if (!ready()) return;
     write_setting_item(key::tile_auto_margin, std::int64_t{value});
-    tile->modify_auto_margin(value);
+    tile_->modify_auto_margin(value);
 }
 
 void MainWindow::set_auto_margin_length(const QString& text) {
@@ -305,5 +305,5 @@ void MainWindow::set_auto_margin_length(const QString& text) {
         throw std::invalid_argument("'" + text.toStdString() + "': " + MarginSpinBox::range_text().toStdString());
     }
     write_setting_item(key::tile_auto_margin_length, std::int64_t{*value});
-    tile->modify_offset(*value);
+    tile_->modify_offset(*value);
 }

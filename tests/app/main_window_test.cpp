@@ -129,7 +129,9 @@ protected:
         for (const auto& [key, item] : changes) write_setting(settings, key, item);
     }
 
-    Item stored(const char* key) { return window->mysetting_dict->get(key).at(0); }
+    Item stored(const char* key) { return window->mysetting_dict()->get(key).at(0); }
+
+    QTabWidget* tabs() { return window->findChild<QTabWidget*>(); }
 
     // A slider of the Control tab by its name (`title_scale` …).
     ScaleFrame* scale(const char* name) { return control<ScaleFrame>(window->tab<ControlTab>(), name); }
@@ -189,8 +191,8 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
     QTest::keyClick(offer->ok_button, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
     w.relay_now();
-    ASSERT_NE(w.tile, nullptr);
-    EXPECT_EQ(w.mydb_dict->keys(), std::vector<std::string>{"考试"});
+    ASSERT_NE(w.tile(), nullptr);
+    EXPECT_EQ(w.mydb_dict()->keys(), std::vector<std::string>{"考试"});
     bool kept = false;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         kept = kept ||
@@ -216,8 +218,8 @@ TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
               std::string::npos)
         << log;
 
-    ASSERT_TRUE(w.mydb_dict && w.mydb_dict->contains("考试"));
-    const auto kept = TaskRecord::from_value(w.mydb_dict->get("考试"));
+    ASSERT_TRUE(w.mydb_dict() && w.mydb_dict()->contains("考试"));
+    const auto kept = TaskRecord::from_value(w.mydb_dict()->get("考试"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->date, exam.date);
 
@@ -233,10 +235,10 @@ TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
     EXPECT_EQ(check("tile_top")->value(), 1);
     EXPECT_TRUE(check("tile_top")->isChecked());
     EXPECT_EQ(margin_field()->text(), "3");
-    ASSERT_NE(w.tile, nullptr);
-    EXPECT_EQ(w.tile->windowTitle(), "TesslyTile");
+    ASSERT_NE(w.tile(), nullptr);
+    EXPECT_EQ(w.tile()->windowTitle(), "TesslyTile");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.wait_window.isNull());
+    EXPECT_TRUE(w.wait_window() == nullptr);
 }
 
 TEST_F(MainWindowTest, TheStartMovesAYearlyScheduleOnAndDropsRulesWithoutASchedule) {
@@ -256,11 +258,11 @@ TEST_F(MainWindowTest, TheStartMovesAYearlyScheduleOnAndDropsRulesWithoutASchedu
     }
     MainWindow& w = start();
     const Date want{static_cast<int>(yesterday.year()) + 1, m, d};
-    const auto moved = TaskRecord::from_value(w.mydb_dict->get("生日"));
+    const auto moved = TaskRecord::from_value(w.mydb_dict()->get("生日"));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->date, date_text(want));
     EXPECT_EQ(moved->count, std::to_string(day_count(want, local_now())));
-    ASSERT_TRUE(w.myrepeat_dict->flush(std::chrono::seconds(30)));
+    ASSERT_TRUE(w.myrepeat_dict()->flush(std::chrono::seconds(30)));
     KeyValueStore repeats(repeat_store_path(dir.str()), logger);
     EXPECT_EQ(repeats.keys(), std::vector<std::string>{"生日"});
 }
@@ -292,8 +294,8 @@ TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
     EXPECT_EQ(check("task_radius")->value(), 25);
     EXPECT_TRUE(check("task_radius")->isChecked());
     EXPECT_EQ(margin_field()->text(), "7");
-    EXPECT_EQ(w.tile->offset, 7);
-    EXPECT_EQ(w.mysetting_dict->count(), 15);
+    EXPECT_EQ(w.tile()->offset, 7);
+    EXPECT_EQ(w.mysetting_dict()->count(), 15);
     EXPECT_EQ(std::get<std::string>(stored(key::mode)), kUrgentMode);
 }
 
@@ -301,8 +303,8 @@ TEST_F(MainWindowTest, UnknownStoredThemeFallsBackToSandstoneAndKeepsTheHomeTab)
     store_settings({{key::theme_name, std::string("no-such-theme")}});
     MainWindow& w = start();
     EXPECT_EQ(w.theme_in_use(), "sandstone");
-    EXPECT_EQ(w.tabs->tabText(0), "主页");
-    EXPECT_EQ(w.tabs->widget(0), w.tab<HomeTab>());
+    EXPECT_EQ(tabs()->tabText(0), "主页");
+    EXPECT_EQ(tabs()->widget(0), w.tab<HomeTab>());
     EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "sandstone");
 }
 
@@ -318,19 +320,19 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
 
     for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
         SCOPED_TRACE(name.toStdString());
-        w.tabs->setCurrentIndex(2);
+        tabs()->setCurrentIndex(2);
         QPointer<QWidget> old = w.tab<HomeTab>();
         QComboBox* box = combo("界面主题");
         box->setCurrentIndex(box->findText(name));
         emit box->activated(box->currentIndex());
 
-        EXPECT_EQ(w.tabs->indexOf(old), -1);
+        EXPECT_EQ(tabs()->indexOf(old), -1);
         EXPECT_NE(w.tab<HomeTab>(), old.data());
-        EXPECT_EQ(w.tabs->widget(0), w.tab<HomeTab>());
-        EXPECT_EQ(w.tabs->tabText(0), "主页");
-        EXPECT_EQ(w.tabs->currentIndex(), 0);
-        EXPECT_EQ(w.tabs->count(), 4);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(w.tabs->widget(i + 1), others[i]);
+        EXPECT_EQ(tabs()->widget(0), w.tab<HomeTab>());
+        EXPECT_EQ(tabs()->tabText(0), "主页");
+        EXPECT_EQ(tabs()->currentIndex(), 0);
+        EXPECT_EQ(tabs()->count(), 4);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs()->widget(i + 1), others[i]);
         EXPECT_EQ(w.theme_in_use(), name);
         EXPECT_EQ(combo("界面主题")->currentText(), name);
         EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kNormalMode));
@@ -343,7 +345,7 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
 
 TEST_F(MainWindowTest, ModeAndTileThemeWriteThenPostToTheTile) {
     MainWindow& w = start();
-    drain(*w.tile->queue);
+    drain(*w.tile()->queue);
     struct Case {
         const char* box;  // by its title
         QString choice;
@@ -362,7 +364,7 @@ TEST_F(MainWindowTest, ModeAndTileThemeWriteThenPostToTheTile) {
         box->setCurrentIndex(box->findText(c.choice));
         emit box->activated(box->currentIndex());
         EXPECT_EQ(std::get<std::string>(stored(c.key)), c.choice.toStdString());
-        EXPECT_EQ(drain(*w.tile->queue), std::vector<std::string>{c.message});
+        EXPECT_EQ(drain(*w.tile()->queue), std::vector<std::string>{c.message});
     }
 }
 
@@ -396,7 +398,7 @@ TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
 
 TEST_F(MainWindowTest, WidthSliderKeepsTheStoredHeightAndMarginsWhateverTheOtherSlidersShow) {
     MainWindow& w = start();
-    write_setting(*w.mysetting_dict, key::task_geometry, Quad{250, 66, 9, 4});
+    write_setting(*w.mysetting_dict(), key::task_geometry, Quad{250, 66, 9, 4});
     scale("task_height_scale")->set_value(80);  // shows other values, runs nothing
     scale("task_margin_x_scale")->set_value(20);
     scale("task_margin_y_scale")->set_value(1);
@@ -418,7 +420,7 @@ TEST_F(MainWindowTest, WidthSliderKeepsTheStoredHeightAndMarginsWhateverTheOther
 TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
     MainWindow& w = start();
     ScaleFrame* scale = this->scale("title_scale");  // 1 to 20, stored 14
-    w.tabs->setCurrentWidget(w.tab<ControlTab>());
+    tabs()->setCurrentWidget(w.tab<ControlTab>());
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     struct Case {
@@ -449,7 +451,7 @@ TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
 
 TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
     MainWindow& w = start();
-    Tile& tile = *w.tile;
+    Tile& tile = *w.tile();
     drain(*tile.queue);
     struct Case {
         CheckButton* button;
@@ -497,7 +499,7 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) 
     }
     ASSERT_NE(change, nullptr);
     MarginSpinBox* field = margin_field();
-    w.tabs->setCurrentWidget(w.tab<OtherTab>());
+    tabs()->setCurrentWidget(w.tab<OtherTab>());
 
     struct Case {
         const char* typed;
@@ -525,8 +527,8 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        write_setting(*w.mysetting_dict, key::tile_auto_margin_length, std::int64_t{5});
-        w.tile->modify_offset(5);
+        write_setting(*w.mysetting_dict(), key::tile_auto_margin_length, std::int64_t{5});
+        w.tile()->modify_offset(5);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
         field->findChild<QLineEdit*>()->insert(QString::fromUtf8(c.typed));  // as typed, full-width digits too
@@ -539,7 +541,7 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) 
         change->click();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::get<std::int64_t>(stored(key::tile_auto_margin_length)), c.stored.value_or(5));
-        EXPECT_EQ(w.tile->offset, c.stored.value_or(5));
+        EXPECT_EQ(w.tile()->offset, c.stored.value_or(5));
         EXPECT_EQ(field->refused(), !c.stored);
         EXPECT_EQ(field->toolTip().contains("0 到 9999"), !c.stored);
         EXPECT_EQ(err.empty(), c.stored.has_value()) << err;
@@ -592,14 +594,14 @@ TEST_F(MainWindowTest, AutostartEntryFollowsTheCheckButtonAndGoesWithReset) {
     // Restoring defaults stores auto_run 0 and removes the entry with it.
     check("auto_run")->click();
     ASSERT_TRUE(std::filesystem::exists(entry));
-    w.mydb_dict->set("考试", TaskRecord{"考试", "2030-1-1", "1", kCardColor, "abcde", kTextColor}.to_value());
+    w.mydb_dict()->set("考试", TaskRecord{"考试", "2030-1-1", "1", kCardColor, "abcde", kTextColor}.to_value());
     w.reset();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("开启软件自启动\n"), std::string::npos);
     EXPECT_NE(out.find("关闭软件自启动\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(entry));
-    EXPECT_EQ(w.mydb_dict->count(), 0);
-    EXPECT_EQ(w.mysetting_dict->keys().front(), key::tile_theme_name);
+    EXPECT_EQ(w.mydb_dict()->count(), 0);
+    EXPECT_EQ(w.mysetting_dict()->keys().front(), key::tile_theme_name);
     EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 0);
     unsetenv("XDG_CONFIG_HOME");
 }
@@ -617,7 +619,7 @@ TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
         // These need the tile.
         if (b->text() == "新建日程" || b->text() == "删除全部" || b->text() == "全部日程") b->click();
     }
-    EXPECT_EQ(w.tile, nullptr);
+    EXPECT_EQ(w.tile(), nullptr);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
     w.relay_now();
@@ -635,7 +637,7 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
     // The loading thread has filled the controls and opened the stores; the
     // relay, whose first run is a second away, has not made the tile yet.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
-    ASSERT_EQ(w.tile, nullptr);
+    ASSERT_EQ(w.tile(), nullptr);
 
     // What a user reaches with the mouse and the keyboard. The Home tab is
     // rebuilt once loading applies the theme: its boxes are looked up anew.
@@ -674,7 +676,7 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
     }
 
     w.relay_now();
-    ASSERT_NE(w.tile, nullptr);
+    ASSERT_NE(w.tile(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(c.control()->isEnabled());
@@ -691,8 +693,8 @@ TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
     MainWindow& w = start();
     EXPECT_NE(log_text().find("- ERROR: 读取数据失败"), std::string::npos) << log_text();
     EXPECT_EQ(log_text().find("第一次运行"), std::string::npos) << "a folder is no missing file";
-    EXPECT_EQ(w.tile, nullptr);
-    EXPECT_EQ(w.mysetting_dict, nullptr);
+    EXPECT_EQ(w.tile(), nullptr);
+    EXPECT_EQ(w.mysetting_dict(), nullptr);
     bool shown = false;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
@@ -716,7 +718,7 @@ TEST_F(MainWindowTest, WithoutATrayStartHiddenIsNotAppliedAndTheCloseButtonEnds)
 
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(w.tile->isVisible());
+    EXPECT_FALSE(w.tile()->isVisible());
     const std::string log = log_text();
     EXPECT_EQ(log.find("后台退出"), log.rfind("后台退出"));
     EXPECT_NE(log.find("- INFO: 后台退出\n"), std::string::npos) << log;
@@ -730,9 +732,9 @@ TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
     EXPECT_FALSE(w.isVisible());
     w.show_();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.tabs->count(), 4);
+    EXPECT_EQ(tabs()->count(), 4);
     QStringList texts;
-    for (int i = 0; i < w.tabs->count(); ++i) texts << w.tabs->tabText(i);
+    for (int i = 0; i < tabs()->count(); ++i) texts << tabs()->tabText(i);
     EXPECT_EQ(texts, (QStringList{"主页", "控制", "其他", "关于"}));
     // Every tab fits the window's own size: none of them stretches it.
     EXPECT_EQ(w.size(), QSize(499, 466));
@@ -815,10 +817,10 @@ std::vector<QWidget*> tab_chain(QWidget* tab) {
 
 TEST_F(MainWindowTest, TabFollowsTheScreenOnEveryTabAndTheLinkIsReached) {
     MainWindow& w = start();
-    for (int i = 0; i < w.tabs->count(); ++i) {
-        QWidget* tab = w.tabs->widget(i);
-        SCOPED_TRACE(w.tabs->tabText(i).toStdString());
-        w.tabs->setCurrentIndex(i);
+    for (int i = 0; i < tabs()->count(); ++i) {
+        QWidget* tab = tabs()->widget(i);
+        SCOPED_TRACE(tabs()->tabText(i).toStdString());
+        tabs()->setCurrentIndex(i);
         const std::vector<QWidget*> chain = tab_chain(tab);
         ASSERT_FALSE(chain.empty());
         // Reading order: a control comes after every control that ends above
@@ -938,7 +940,7 @@ TEST_F(MainWindowTest, TheTilesMenuAndTheHomeTabTakeTheWaysOfTheirNamesakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         MainWindow& w = start();
-        ASSERT_NE(w.tile, nullptr);
+        ASSERT_NE(w.tile(), nullptr);
         w.hide();
         const std::string item = c.item;
         if (item.starts_with("button ")) {
@@ -948,14 +950,14 @@ TEST_F(MainWindowTest, TheTilesMenuAndTheHomeTabTakeTheWaysOfTheirNamesakes) {
             EXPECT_EQ(button->text(), "全部日程");
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
-            w.tile->open_menu(w.tile->mapToGlobal(QPoint(5, 5)), -1);
-            ASSERT_TRUE(w.tile->menu);
+            w.tile()->open_menu(w.tile()->mapToGlobal(QPoint(5, 5)), -1);
+            ASSERT_TRUE(w.tile()->menu);
             QAction* action = nullptr;
-            for (QAction* a : w.tile->menu->actions())
+            for (QAction* a : w.tile()->menu->actions())
                 if (a->text() == QString::fromUtf8(c.item)) action = a;
             ASSERT_NE(action, nullptr);
             action->trigger();
-            w.tile->menu->close();
+            w.tile()->menu->close();
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(w); }, 5000));
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -981,10 +983,10 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
         {"QLabel", QAccessible::StaticText},
     };
     std::set<QString> slider_names;
-    for (int i = 0; i < w.tabs->count(); ++i) {
-        SCOPED_TRACE(w.tabs->tabText(i).toStdString());
-        w.tabs->setCurrentIndex(i);
-        for (QWidget* control : tab_chain(w.tabs->widget(i))) {
+    for (int i = 0; i < tabs()->count(); ++i) {
+        SCOPED_TRACE(tabs()->tabText(i).toStdString());
+        tabs()->setCurrentIndex(i);
+        for (QWidget* control : tab_chain(tabs()->widget(i))) {
             const std::string cls = control->metaObject()->className();
             SCOPED_TRACE(cls);
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
@@ -1015,10 +1017,10 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
 // worker waits for it, and once the write is known to have failed the control
 // is put back and one notice says so (the editor says so itself).
 TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
-    const auto busy = MainWindow::store_busy_timeout;
-    MainWindow::store_busy_timeout = std::chrono::milliseconds(300);
+    const auto busy = MainWindow::store_busy_timeout();
+    MainWindow::set_store_busy_timeout(std::chrono::milliseconds(300));
     MainWindow& w = start();
-    MainWindow::store_busy_timeout = busy;
+    MainWindow::set_store_busy_timeout(busy);
     auto notices = [] {
         std::vector<QMessageBox*> open;
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1084,13 +1086,14 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
          [&] {
              NewTaskWindow* e = editor();
              return e && e->error_label->isVisible() && e->error_label->text().contains("文件被其他程序占用") &&
-                    e->ok_button->isEnabled() && w.mydb_dict->count() == 0 && w.tile->canvas->items().empty();
+                    e->ok_button->isEnabled() && w.mydb_dict()->count() == 0 && w.tile()->canvas->items().empty();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Our own writes out of the way first, so that the lock can be taken.
-        ASSERT_TRUE(w.mysetting_dict->flush(std::chrono::seconds(30)) && w.mydb_dict->flush(std::chrono::seconds(30)))
+        ASSERT_TRUE(w.mysetting_dict()->flush(std::chrono::seconds(30)) &&
+                    w.mydb_dict()->flush(std::chrono::seconds(30)))
             << "the queued writes never finished";
         testing::internal::CaptureStderr();
         {
@@ -1149,17 +1152,17 @@ TEST_F(MainWindowTest, OnlyTheTileStaysOnTopAndOnlyWhileItsSwitchIsOn) {
         if (c.open) window->close();
     }
     // The wait window, as loading shows it.
-    w.queue->post("show_wait_window");
+    w.queue()->post("show_wait_window");
     w.relay_now();
-    ASSERT_NE(w.wait_window, nullptr);
-    EXPECT_FALSE(w.wait_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    w.wait_window->close();
+    ASSERT_NE(w.wait_window(), nullptr);
+    EXPECT_FALSE(w.wait_window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w.wait_window()->close();
 
     // The tile: on top while the switch is on (the default), not once it is off.
-    EXPECT_TRUE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.tile()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     check("tile_top")->click();
-    w.tile->run_relay_now();
-    EXPECT_FALSE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w.tile()->run_relay_now();
+    EXPECT_FALSE(w.tile()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST(FitInWorkArea, TheWindowAndItsFrameLieWhollyInsideTheWorkArea) {
@@ -1200,10 +1203,13 @@ TEST_F(MainWindowTest, TheMainWindowOpensInsideTheWorkAreaOfItsScreen) {
 TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable) {
     MainWindow& w = build();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
-    w.mydb_dict.reset();  // the tile cannot be made
+    // The tile is not made: loading's messages without "show_tile".
+    std::vector<std::string> messages = drain(*w.queue());
+    for (const std::string& message : messages)
+        if (message != "show_tile") w.queue()->post(message);
     w.relay_now();
     ASSERT_TRUE(w.loading_done());
-    ASSERT_EQ(w.tile, nullptr);
+    ASSERT_EQ(w.tile(), nullptr);
     auto button = [&](const char* name) { return w.tab<HomeTab>()->findChild<QWidget*>(name); };
     struct Case {
         const char* what;

@@ -88,15 +88,15 @@ TEST_F(StartFailureTest, ASchedulesFileThatCannotBeWrittenStillGivesTheTileAndOn
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    ASSERT_NE(w.tile, nullptr);
-    EXPECT_TRUE(w.tile->isVisible());
+    ASSERT_NE(w.tile(), nullptr);
+    EXPECT_TRUE(w.tile()->isVisible());
     EXPECT_EQ(take_boxes(QMessageBox::Warning).size(), 1u);
     EXPECT_TRUE(take_boxes(QMessageBox::Critical).empty());
     EXPECT_NE(log_text().find("ERROR: 更新日程天数: database is locked"), std::string::npos) << log_text();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.tile->queue->empty(); }, 5000));
-    w.tile->run_relay_now();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.tile()->queue->empty(); }, 5000));
+    w.tile()->run_relay_now();
     std::size_t names = 0;
-    for (const CanvasItem& item : w.tile->canvas->items())
+    for (const CanvasItem& item : w.tile()->canvas->items())
         names += item.kind == CanvasItem::Kind::Text && item.text.startsWith(QStringLiteral("日程 "));
     EXPECT_EQ(names, 3u) << "the three cards";
 }
@@ -110,7 +110,7 @@ TEST_F(StartFailureTest, SchedulesThatCannotBeListedGiveTheLoadFailureBox) {
         file.put(static_cast<char>(0xff));
     }
     MainWindow& w = start();
-    EXPECT_EQ(w.tile, nullptr);
+    EXPECT_EQ(w.tile(), nullptr);
     const auto boxes = take_boxes(QMessageBox::Critical);
     ASSERT_EQ(boxes.size(), 1u) << log_text();
     // It names the folder that holds the data and says why, in the program's words.
