@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEvent>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -122,7 +124,23 @@ MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std
 
     relay_ = new Relay(this, queue_, 1000, [this](const std::string& message) { relay(message); });
 
-    if (start_tray) {
+    start_tray_ = start_tray;
+    // Should the window never be drawn (a display that exposes nothing), the
+    // work starts all the same.
+    QTimer::singleShot(1000, this, [this] { start_workers(); });
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !workers_started_) {
+        QTimer::singleShot(0, this, [this] { start_workers(); });
+    }
+    return CustomWindow::event(event);
+}
+
+void MainWindow::start_workers() {
+    if (workers_started_) return;
+    workers_started_ = true;
+    if (start_tray_) {
         std::thread(run_tray, shared_, icon_, std::string("Tessly"), nullptr).detach();
     }
     std::thread(&MainWindow::initialization, shared_).detach();

@@ -132,8 +132,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // The loading and tray threads: started once the window has been drawn,
+    // so that they do not compete with its first map.
+    void start_workers();
+    bool workers_started_ = false;
+    bool start_tray_ = false;
     void relay(const std::string& message);
     static void initialization(std::shared_ptr<Shared> shared);
     void show_tile();
