@@ -6,6 +6,7 @@
 #   share/applications/              the menu entry
 #   share/icons/hicolor/NxN/apps/    the icon, 16 to 256 px, made from favicon.ico
 #   share/metainfo/                  the AppStream metadata
+#   share/man/man1/tessly.1.gz       the manual page
 #   share/doc/tessly/                copyright and changelog
 # The writable files then go to the user's data folder (~/.local/share/Tessly).
 include(GNUInstallDirs)
@@ -42,6 +43,14 @@ add_custom_target(tessly_changelog ALL DEPENDS ${tessly_changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${tessly_changelog}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessly)
 
+# The manual page, compressed the same way.
+set(tessly_man ${CMAKE_CURRENT_BINARY_DIR}/tessly.1.gz)
+add_custom_command(OUTPUT ${tessly_man}
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/resources/man/tessly.1 > ${tessly_man}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/man/tessly.1 VERBATIM)
+add_custom_target(tessly_man ALL DEPENDS ${tessly_man})
+install(FILES ${tessly_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The Debian package (cpack -G DEB): tessly_<version>_amd64.deb, its library
 # dependencies read from the binary by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
@@ -59,8 +68,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessly.app/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is loaded when the first update check runs, so shlibdeps does not see
 # it; the CJK font draws the cards; the bundle is linked from ca-certificates;
-# the xcb platform plugin is loaded, not linked.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins")
+# the xcb platform plugin is loaded, not linked; Qt's Chinese texts are read
+# from Qt's translations folder. Qt's Wayland plugin is not asked for: on a
+# Wayland session Tessly runs on XWayland, where the tile can stay on top and
+# be placed; without XWayland it says it needs it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libcurl4, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

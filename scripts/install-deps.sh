@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libsqlite3-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev libmd4c-dev libmd4c-html0-dev
   ca-certificates fonts-wqy-microhei
+  # Qt's own texts (message box buttons) in Chinese, for Linux and the Windows zip
+  qt6-translations-l10n
   # a virtual display with a window manager and a tray, where there is no display
   xvfb xauth openbox trayer x11-utils
 )

@@ -17,7 +17,7 @@ CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSLY_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-ninja -C "$build" -j"${TESSLY_JOBS:-$(nproc)}" Tessly tessly_changelog
+ninja -C "$build" -j"${TESSLY_JOBS:-$(nproc)}" Tessly tessly_changelog tessly_man
 version=$(sed -n 's/^project(Tessly VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 deb=$build/tessly_${version}_amd64.deb
 rm -f "$deb"

@@ -3,8 +3,9 @@
 # download: Tessly-<version>-win64.zip holding the folder Tessly/ with the exe,
 # only the DLLs it imports (followed with objdump, the mingw runtime stripped),
 # the qwindows platform plugin and the qico image plugin (the icon is an .ico;
-# the Fusion style is built into Qt6Widgets), favicon.ico, introduction.md and
-# cacert.pem.
+# the Fusion style is built into Qt6Widgets), favicon.ico, introduction.md,
+# cacert.pem and Qt's Chinese texts (translations/qtbase_zh_CN.qm, from
+# Debian's qt6-translations-l10n: Qt 6.4.2, the kit's version).
 # Usage: scripts/package-windows.sh [BUILD_DIR]   (default: build-win)
 # Prints the zip's path on the last line of its output.
 set -euo pipefail
@@ -27,12 +28,15 @@ version=$(sed -n 's/^project(Tessly VERSION \([0-9.]*\).*/\1/p' "$root/CMakeList
 stage=$build/package/Tessly
 zip=$build/Tessly-$version-win64.zip
 rm -rf "$build/package" "$zip"
-mkdir -p "$stage/platforms" "$stage/imageformats"
+mkdir -p "$stage/platforms" "$stage/imageformats" "$stage/translations"
 program=$build/Tessly
 cp "$program/favicon.ico" "$program/introduction.md" "$program/cacert.pem" "$stage/"
 x86_64-w64-mingw32-strip -o "$stage/Tessly.exe" "$program/Tessly.exe"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
+qm=/usr/share/qt6/translations/qtbase_zh_CN.qm
+[ -f "$qm" ] || { echo "package-windows: no $qm (install qt6-translations-l10n: scripts/install-deps.sh)" >&2; exit 1; }
+cp "$qm" "$stage/translations/"
 
 # Follow the imports from the exe and the plugins; a DLL found in none of these
 # folders is one of Windows' own.

@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +33,16 @@ const char* const kToolkitFlags[] = {
     "reverse", "widgetcount", "nograb", "dograb", "sync", "testability", "ncols", "cmap",
 };
 
+// The command as it was started: the file name of the program's first word
+// ("tessly" installed, "Tessly" or "Tessly.exe" from a folder), either
+// separator; "Tessly" when there is none.
+QString command_name(const QStringList& words) {
+    const QString first = words.isEmpty() ? QString() : words.first();
+    const QString name =
+        first.mid(std::max(first.lastIndexOf(QLatin1Char('/')), first.lastIndexOf(QLatin1Char('\\'))) + 1);
+    return name.isEmpty() ? QStringLiteral("Tessly") : name;
+}
+
 }  // namespace
 
 CommandLine read_command_line(const std::vector<std::string>& args, const std::string& version) {
@@ -59,7 +70,7 @@ CommandLine read_command_line(const std::vector<std::string>& args, const std::s
 
     QStringList words;
     for (const std::string& arg : args) words << QString::fromStdString(arg);
-    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("Tessly"));
+    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"), command_name(words));
 
     CommandLine result;
     const auto refuse = [&](const QString& why) {

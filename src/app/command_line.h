@@ -23,4 +23,5 @@ struct CommandLine {
 inline constexpr int kUsageExitStatus = 2;
 
 // `args` are the whole command line, the program's own name first, as UTF-8.
+// The usage names the command by that first word's file name.
 CommandLine read_command_line(const std::vector<std::string>& args, const std::string& version);

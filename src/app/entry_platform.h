@@ -30,8 +30,10 @@ std::string user_data_dir();
 void print_command_line_text(const std::string& text, bool error);
 
 // Why no window can be opened, when that is clear before the toolkit tries
-// (Linux: no DISPLAY or WAYLAND_DISPLAY for the platform in use, `platform`
-// being the one named on the command line, if any); empty otherwise.
+// (Linux: no X server answers at DISPLAY, nor a Wayland compositor at
+// WAYLAND_DISPLAY, for the platform in use, `platform` being the one named on
+// the command line, if any), as one line that says what is needed; empty
+// otherwise.
 std::string missing_display(const std::string& platform);
 
 // True when report_startup_error already shows the user a window (Windows);

@@ -1,17 +1,22 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
 #include "app/entry_platform.h"
 #include "app/startup.h"
+#include "app/toolkit_start.h"
 
 std::string executable_dir() {
     char buf[4096];
@@ -41,21 +46,87 @@ void print_command_line_text(const std::string& text, bool error) {
 
 bool startup_error_shown_in_window() { return false; }
 
+namespace {
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Whether an X server answers at DISPLAY, asked the way the toolkit's xcb
+// plugin will ask (libxcb, which that plugin links). True when libxcb cannot
+// be loaded: the toolkit then says what is wrong.
+bool x_display_answers() {
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb) return true;
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+    const auto has_error = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+    bool answers = true;
+    if (connect && has_error && disconnect) {
+        void* connection = connect(nullptr, nullptr);
+        answers = connection && has_error(connection) == 0;
+        if (connection) disconnect(connection);
+    }
+    dlclose(xcb);
+    return answers;
+}
+
+// Whether a Wayland compositor listens at WAYLAND_DISPLAY (a socket name in
+// XDG_RUNTIME_DIR, or a path).
+bool wayland_display_answers() {
+    const std::string name = std::getenv("WAYLAND_DISPLAY");
+    std::string path = name;
+    if (name[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + name;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;
+    const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answers;
+}
+
+}  // namespace
+
 std::string missing_display(const std::string& platform) {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
     std::string chosen = platform;
-    if (chosen.empty() && set("QT_QPA_PLATFORM")) chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen.empty() && env_set("QT_QPA_PLATFORM")) chosen = std::getenv("QT_QPA_PLATFORM");
     if (chosen.find(';') != std::string::npos) return {};  // a list of fallbacks: the toolkit picks
     const std::string kind = chosen.substr(0, chosen.find(':'));
-    if (kind.empty() && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
-        return "no display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set";
-    if (kind == "xcb" && !set("DISPLAY")) return "no display to show windows on: DISPLAY is not set";
-    if (kind.rfind("wayland", 0) == 0 && !set("WAYLAND_DISPLAY"))
-        return "no display to show windows on: WAYLAND_DISPLAY is not set";
-    return {};
+    const bool x11 = env_set("DISPLAY"), wayland = env_set("WAYLAND_DISPLAY");
+    const std::string need = no_display_text();
+    const auto x_refused = [&] { return need + "，但连接不上 DISPLAY=" + std::getenv("DISPLAY"); };
+    const auto wayland_refused = [&] {
+        return need + "，但连接不上 WAYLAND_DISPLAY=" + std::getenv("WAYLAND_DISPLAY") + "，也没有设置 DISPLAY";
+    };
+    if (kind.rfind("wayland", 0) == 0) {
+        // The user's own choice: a Wayland display, whatever the tile loses there.
+        if (!wayland) return "所选的平台 " + kind + " 需要 Wayland 显示，但没有设置 WAYLAND_DISPLAY";
+        if (!wayland_display_answers())
+            return "所选的平台 " + kind + " 连接不上 WAYLAND_DISPLAY=" + std::getenv("WAYLAND_DISPLAY");
+        return {};
+    }
+    if (kind == "xcb" || (kind.empty() && x11)) {
+        // With no platform chosen an X display is taken when there is one,
+        // XWayland on a Wayland session included.
+        if (!x11) return need + "，但没有设置 DISPLAY";
+        return x_display_answers() ? std::string() : x_refused();
+    }
+    if (!kind.empty()) return {};  // offscreen, vnc, …: the toolkit knows
+    if (!wayland) return need + "，但 DISPLAY 和 WAYLAND_DISPLAY 都没有设置";
+    // A Wayland session without XWayland: the toolkit's Wayland plugin, when
+    // it is installed, still gives windows (that cannot stay on top).
+    return wayland_display_answers() ? std::string() : wayland_refused();
 }
 
 void report_startup_error(const std::string& text) { std::cerr << "Tessly: " << text << std::endl; }

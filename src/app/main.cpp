@@ -20,8 +20,10 @@
 #include "app/command_line.h"
 #include "app/entry_platform.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "app/second_start.h"
 #include "app/startup.h"
+#include "app/toolkit_start.h"
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/log_macros.h"
@@ -43,20 +45,6 @@ void prefer_xwayland() {
     if (wayland && *wayland && x11 && *x11) qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// The toolkit ends the process with an abort when it cannot open its platform
-// (a display that does not answer, a missing platform plugin): say so in one
-// line and leave with 1. (On Windows the toolkit has shown its own message box
-// by then.)
-void on_toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtFatalMsg) {
-        std::cerr << message.toStdString() << std::endl;
-        return;
-    }
-    std::cerr << "Tessly: cannot open a window: " << message.section(QLatin1Char('\n'), 0, 0).toStdString()
-              << std::endl;
-    std::_Exit(1);
-}
-
 // A start that cannot go on: standard error, and a window where there is a
 // screen to show it on.
 int fail_start(const std::string& text) {
@@ -74,9 +62,9 @@ int entry(int argc, char** argv, const std::string& platform) {
         return 1;
     }
     prefer_xwayland();
-    const QtMessageHandler previous = qInstallMessageHandler(on_toolkit_message);
+    ToolkitStart toolkit_start;
     QApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    toolkit_start.done();
 
     // The program's own files are read where it is installed; the files it
     // writes go beside it when it may write there, else to the user's folder.
@@ -89,6 +77,7 @@ int entry(int argc, char** argv, const std::string& platform) {
     }
     std::cout << program_dir << std::endl;
     set_program_dir(program_dir);
+    load_qt_translation();
     // The update check trusts exactly this bundle.
     std::cout << program_file("cacert.pem") << std::endl;
 

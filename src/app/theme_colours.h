@@ -16,7 +16,9 @@ struct ThemeColours {
     const char* accent;  // selection, sliders, outline buttons
     const char* on_accent;
     const char* danger;
-    const char* border;
+    const char* border;   // frames of groups and tabs, disabled controls
+    const char* control;  // the outline of check boxes, radios, fields, combo boxes,
+                          // slider grooves and handles: 3:1 on window, base and button
 };
 
 // Every theme by name. std::map orders by QString::operator<, which compares

@@ -16,17 +16,30 @@ struct OutlineColours {
     QColor accent, on_accent;
     QColor danger, on_danger;
     QColor disabled;
+    QColor control;  // outlines of check boxes, fields, grooves
 };
 
 OutlineColours make_outline_colours(const ThemeColours& t) {
     return {QColor(t.accent), QColor(t.on_accent), QColor(t.danger), QColor(t.dark ? t.base : "#ffffff"),
-            QColor(t.border)};
+            QColor(t.border), QColor(t.control)};
+}
+
+// Whether the control shows that it has the keyboard focus (Fusion shows it
+// only after the keyboard was used).
+bool keyboard_focus(const QStyleOption& option) {
+    return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
 }
 
 // Fusion, with the outline buttons and the group titles drawn in the theme's
 // colours. An application-wide style sheet would do the same, but wraps every
 // widget in a sheet style with rule caches of its own, which costs more
 // memory than the rest of the interface.
+//
+// Fusion derives the outlines of check boxes, fields, combo boxes and sliders
+// from the window colour (40 % darker), which in the dark themes is barely
+// darker than the window, and its focus frame is a faint tint of the
+// selection. Those lines are drawn again here, on the same pixels, in the
+// theme's control and accent colours.
 class ThemedFusion : public QProxyStyle {
 public:
     ThemedFusion() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -38,7 +51,14 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) {
+            if (option->state & State_KeyboardFocusChange) {
+                stroke(painter, option->rect, colours_.accent, 1);
+            }
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+        restroke_primitive(element, *option, painter);
         // Fusion fills a tab page in a lightened button colour, which in the
         // dark themes is far lighter than the window; the page is the
         // window's colour, inside Fusion's frame.
@@ -59,6 +79,15 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override {
+        if (control == CC_Slider) {
+            draw_slider(*option, painter, widget);
+            return;
+        }
+        if (control == CC_SpinBox) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            restroke_spin_box(*option, painter, widget);
+            return;
+        }
         const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
         if (control != CC_GroupBox || !box || !(box->subControls & SC_GroupBoxLabel)) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -105,6 +134,115 @@ private:
     // padding for a 2 px border, so its text stays in place.
     static constexpr int kBorder = 1, kPadX = 6, kPadY = 4;
     static constexpr qreal kRadius = 4;
+
+    // The outline of an enabled control: in the accent while it shows the
+    // keyboard focus, else in the control colour.
+    QColor outline_for(const QStyleOption& option) const {
+        if (!(option.state & State_Enabled)) return colours_.disabled;
+        return keyboard_focus(option) ? colours_.accent : colours_.control;
+    }
+
+    // A 1 px line through the middle of the rectangle's border pixels, with
+    // Fusion's corner radius (0 for a square corner).
+    static void stroke(QPainter* painter, const QRect& rect, const QColor& colour, qreal radius) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(colour, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF line = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (radius > 0) {
+            painter->drawRoundedRect(line, radius, radius);
+        } else {
+            painter->drawRect(line);
+        }
+        painter->restore();
+    }
+
+    // Each outline where Fusion drew its own (qfusionstyle.cpp, Qt 6.4).
+    void restroke_primitive(PrimitiveElement element, const QStyleOption& option, QPainter* painter) const {
+        switch (element) {
+            case PE_IndicatorCheckBox:
+                stroke(painter, option.rect, outline_for(option), 0);
+                break;
+            case PE_IndicatorRadioButton: {
+                const int width = option.rect.width();
+                const qreal radius = (width + (width + 1) % 2) / 2.0 - 1;
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing, true);
+                painter->setPen(QPen(outline_for(option), 1));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawEllipse(QPointF(option.rect.center() + QPoint(1, 1)), radius, radius);
+                painter->restore();
+                break;
+            }
+            case PE_FrameLineEdit: {
+                // A field shows its focus however it got it: the caret is there.
+                QColor colour = colours_.control;
+                if (!(option.state & State_Enabled))
+                    colour = colours_.disabled;
+                else if (option.state & State_HasFocus)
+                    colour = colours_.accent;
+                stroke(painter, option.rect, colour, 2);
+                break;
+            }
+            case PE_PanelButtonCommand: {
+                // Buttons, combo boxes and tool buttons. A flat button shows no
+                // panel until it is pressed.
+                const auto* button = qstyleoption_cast<const QStyleOptionButton*>(&option);
+                const bool down = option.state & (State_Sunken | State_On);
+                if (button && (button->features & QStyleOptionButton::Flat) && !down) break;
+                const bool is_default = button && (button->features & QStyleOptionButton::DefaultButton);
+                QColor colour = outline_for(option);
+                if (is_default && (option.state & State_Enabled)) colour = colours_.accent;
+                stroke(painter, option.rect, colour, 2);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void restroke_spin_box(const QStyleOptionComplex& option, QPainter* painter, const QWidget* widget) const {
+        const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(&option);
+        if (!spin || !spin->frame) return;
+        QColor colour = colours_.control;
+        if (!(option.state & State_Enabled))
+            colour = colours_.disabled;
+        else if (option.state & State_HasFocus)
+            colour = colours_.accent;
+        stroke(painter, option.rect.adjusted(0, 1, 0, -1), colour, 2);
+        if (spin->buttonSymbols == QAbstractSpinBox::NoButtons) return;
+        // The line between the text and the arrows.
+        const QRect up = proxy()->subControlRect(CC_SpinBox, spin, SC_SpinBoxUp, widget);
+        const QRect down = proxy()->subControlRect(CC_SpinBox, spin, SC_SpinBoxDown, widget);
+        const int x = spin->direction == Qt::RightToLeft ? up.right() : up.left();
+        painter->save();
+        painter->setPen(colour);
+        painter->drawLine(x, up.top() - 1, x, down.bottom() + 1);
+        painter->restore();
+    }
+
+    // The groove with its outline first, then the handle over it.
+    void draw_slider(const QStyleOptionComplex& option, QPainter* painter, const QWidget* widget) const {
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(&option);
+        if (!slider) {
+            QProxyStyle::drawComplexControl(CC_Slider, &option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider rest(*slider);
+        rest.subControls = option.subControls & ~SC_SliderHandle;
+        QProxyStyle::drawComplexControl(CC_Slider, &rest, painter, widget);
+        const QColor colour = (option.state & State_Enabled) ? colours_.control : colours_.disabled;
+        if (option.subControls & SC_SliderGroove) {
+            const QRect groove = proxy()->subControlRect(CC_Slider, &rest, SC_SliderGroove, widget);
+            if (groove.isValid()) stroke(painter, groove.adjusted(1, 1, -1, -1), colour, 1);
+        }
+        if (!(option.subControls & SC_SliderHandle)) return;
+        rest.subControls = SC_SliderHandle;
+        QProxyStyle::drawComplexControl(CC_Slider, &rest, painter, widget);
+        const QRect handle = proxy()->subControlRect(CC_Slider, &rest, SC_SliderHandle, widget);
+        stroke(painter, handle.adjusted(1, 1, -1, -1), outline_for(option), 2);
+    }
 
     static bool is_outline(const QWidget* widget) {
         return widget && (widget->property("outline").toBool() || widget->property("danger").toBool());

@@ -17,6 +17,7 @@
 #include "store/settings.h"
 #include "window/accessible_role.h"
 #include "window/snap.h"
+#include "window/tile_clearance.h"
 #include "window/work_area.h"
 
 void apply_geometry(QWidget* window, double width, double height, double x, double y) {
@@ -37,7 +38,7 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     height_ = options.height.value_or(300);
     title = options.title.value_or(QStringLiteral("无标题"));
     const QString position = options.position.value_or(QStringLiteral("center"));
-    icon_path = options.icon ? *options.icon : QString::fromStdString(join_path(program_dir(), "favicon.ico"));
+    icon_path = options.icon ? *options.icon : QString::fromStdString(program_file("favicon.ico"));
     // Only the tile may stay above other programs' windows, and it asks.
     const int topmost = options.topmost.value_or(0);
     const double alpha = options.alpha.value_or(1.0);
@@ -67,6 +68,7 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
     }
     set_position(position, pre_window, geometry);
     set_auto_margin(auto_margin_flag);
+    keep_windows_clear_of_tile();
 }
 
 CustomWindow::~CustomWindow() = default;

@@ -49,3 +49,24 @@ TEST(CommandLine, EachFormGetsItsActionAndText) {
         EXPECT_EQ(line.platform, c.platform);
     }
 }
+
+TEST(CommandLine, TheUsageNamesTheCommandAsItWasStarted) {
+    struct Case {
+        const char* first;  // the program's first word
+        const char* usage;
+    };
+    const Case cases[] = {
+        {"/usr/bin/tessly", "Usage: tessly [options]"},
+        {"tessly", "Usage: tessly [options]"},
+        {"/opt/Tessly/Tessly", "Usage: Tessly [options]"},
+        {"C:\\Program Files\\Tessly\\Tessly.exe", "Usage: Tessly.exe [options]"},
+        {"", "Usage: Tessly [options]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        for (const char* option : {"--help", "--bogus"}) {
+            const CommandLine line = read_command_line({c.first, option}, "1.2");
+            EXPECT_NE(line.text.find(c.usage), std::string::npos) << line.text;
+        }
+    }
+}

@@ -6,17 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/theme_colours.h"
+#include "dialogs/date_entry.h"
 
 namespace {
 
@@ -193,6 +205,18 @@ TEST(ThemeContrast, EveryTextRoleStandsOutFromWhatItIsDrawnOn) {
             {"hovered danger button", on_danger, danger},
             {"pressed danger button", on_danger, pressed(danger)},
         };
+        // What a user must see of a control: 3:1.
+        const QColor control(t.control);
+        const Row outlines[] = {
+            {"control outlines on the window", control, window},
+            {"control outlines on fields", control, base},
+            {"control outlines on buttons", control, button},
+            {"focus rings", accent, window},
+        };
+        for (const Row& r : outlines) {
+            EXPECT_GE(contrast(r.fore, r.back), 3.0)
+                << r.role << ": " << describe(r.fore) << " on " << describe(r.back);
+        }
         for (const Row& r : rows) {
             EXPECT_GE(contrast(r.fore, r.back), 4.5)
                 << r.role << ": " << describe(r.fore) << " on " << describe(r.back);
@@ -245,6 +269,127 @@ TEST(ThemeContrast, AccentTextsOnATabPageAsRendered) {
                 }
             }
             EXPECT_GE(best, 4.5);
+        }
+    }
+}
+
+enum Side { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8, kAllSides = 15 };
+
+// How well an outline shows on its weakest side: on each side asked for, the
+// strongest pixel of a 2 px band along that edge of the area (corners left
+// out) against the pane. With a picture from before, only the pixels that
+// changed since count (a focus ring, not the text it surrounds).
+double weakest_side(const QImage& shot, const QRect& area, const QColor& pane, int sides,
+                    const QImage* before = nullptr) {
+    const QRect bands[] = {
+        {area.left(), area.top() + 2, 2, area.height() - 4},
+        {area.left() + 2, area.top(), area.width() - 4, 2},
+        {area.right() - 1, area.top() + 2, 2, area.height() - 4},
+        {area.left() + 2, area.bottom() - 1, area.width() - 4, 2},
+    };
+    double weakest = 1e9;
+    for (int i = 0; i < 4; ++i) {
+        if (!(sides & (1 << i))) continue;
+        double best = 1;
+        for (int y = bands[i].top(); y <= bands[i].bottom(); ++y) {
+            for (int x = bands[i].left(); x <= bands[i].right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (before && distance(c, before->pixelColor(x, y)) <= 8) continue;
+                best = std::max(best, contrast(c, pane));
+            }
+        }
+        weakest = std::min(weakest, best);
+    }
+    return weakest;
+}
+
+// The indicator or border of each control of the Other and Control tabs and
+// the editor, as it comes out on a tab page inside a group, and the keyboard
+// focus ring: all stand 3:1 against the page.
+TEST(ThemeContrast, ControlOutlinesOnATabPageAsRendered) {
+    ThemeStyle style;
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    auto* page_layout = new QVBoxLayout(page);
+    auto* group = new QGroupBox(QStringLiteral("其他设置"), page);
+    page_layout->addWidget(group);
+    auto* layout = new QVBoxLayout(group);
+    auto* check = new QCheckBox(QStringLiteral("是否允许开机自启"), group);
+    auto* focused = new QCheckBox(QStringLiteral("是否开启磁贴的置顶功能"), group);
+    auto* radio = new QRadioButton(QStringLiteral("每年"), group);
+    auto* slider = new QSlider(Qt::Horizontal, group);
+    slider->setRange(40, 80);  // at the start: the groove right of the handle is the empty part
+    auto* spin = new QSpinBox(group);
+    auto* combo = new QComboBox(group);
+    combo->addItem(QStringLiteral("普通模式"));
+    auto* date = new DateEntry(QDate(2030, 1, 1), group);
+    for (QWidget* w : std::initializer_list<QWidget*>{check, focused, radio, slider, spin, combo, date}) {
+        layout->addWidget(w);
+    }
+    tabs.addTab(page, QStringLiteral("其他"));
+    tabs.resize(360, 420);
+    tabs.show();
+    tabs.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tabs));
+
+    auto in_tabs = [&](QWidget* w, const QRect& r) { return QRect(w->mapTo(&tabs, r.topLeft()), r.size()); };
+    auto button_rect = [&](QAbstractButton* b, QStyle::SubElement element) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        return in_tabs(b, b->style()->subElementRect(element, &option, b));
+    };
+    auto slider_rect = [&](QStyle::SubControl part) {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = Qt::Horizontal;
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        option.subControls = QStyle::SC_All;
+        return in_tabs(slider, slider->style()->subControlRect(QStyle::CC_Slider, &option, part, slider));
+    };
+    struct Case {
+        const char* control;
+        std::function<QRect()> area;
+        int sides;
+        bool focus_ring;
+    };
+    const Case cases[] = {
+        {"check box indicator", [&] { return button_rect(check, QStyle::SE_CheckBoxIndicator); }, kAllSides, false},
+        {"radio indicator", [&] { return button_rect(radio, QStyle::SE_RadioButtonIndicator); }, kAllSides, false},
+        {"slider groove, empty part",
+         [&] {
+             const QRect groove = slider_rect(QStyle::SC_SliderGroove), handle = slider_rect(QStyle::SC_SliderHandle);
+             return QRect(QPoint(handle.right() + 1, groove.top()), groove.bottomRight());
+         },
+         kTop | kRight | kBottom, false},
+        {"slider handle", [&] { return slider_rect(QStyle::SC_SliderHandle); }, kAllSides, false},
+        {"spin box", [&] { return in_tabs(spin, spin->rect()); }, kAllSides, false},
+        {"combo box", [&] { return in_tabs(combo, combo->rect()); }, kAllSides, false},
+        {"date field", [&] { return in_tabs(date->entry, date->entry->rect()); }, kAllSides, false},
+        {"date button", [&] { return in_tabs(date->button, date->button->rect()); }, kAllSides, false},
+        {"focus ring", [&] { return button_rect(focused, QStyle::SE_CheckBoxFocusRect).adjusted(-1, -1, 1, 1); },
+         kAllSides, true},
+    };
+    for (const QString& theme : ThemeStyle::theme_names()) {
+        SCOPED_TRACE(theme.toStdString());
+        ASSERT_TRUE(style.theme_use(theme));
+        QCoreApplication::sendPostedEvents();
+        tabs.setFocus();
+        const QImage plain = tabs.grab().toImage();
+        tabs.setAttribute(Qt::WA_KeyboardFocusChange);
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(focused->hasFocus());
+        const QImage with_focus = tabs.grab().toImage();
+        const QColor pane = plain.pixelColor(page->mapTo(&tabs, QPoint(page->width() - 4, page->height() - 4)));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.control);
+            const QRect area = c.area();
+            ASSERT_TRUE(area.width() > 6 && area.height() > 6) << area.width() << "x" << area.height();
+            const double ratio = c.focus_ring ? weakest_side(with_focus, area, pane, c.sides, &plain)
+                                              : weakest_side(plain, area, pane, c.sides);
+            EXPECT_GE(ratio, 3.0) << "on " << describe(pane);
         }
     }
 }

@@ -28,7 +28,7 @@ done <<'TABLE'
 --|2|Usage: Tessly [options]
 --help=1|2|Unexpected value after '--help'
 --bogus|2|Unknown option 'bogus'
-|1|Tessly: no display to show windows on
+|1|Tessly: 需要 X 显示（或 Wayland 会话中的 XWayland）
 TABLE
 
 "$E2E_DIR/Tessly" >"$E2E_TMP/out.txt" 2>"$E2E_TMP/err.txt" &

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package: its menu entry, AppStream metadata and Debian policy
-# checked (desktop-file-validate, appstreamcli, lintian: no errors); then its
+# checked (desktop-file-validate, appstreamcli, lintian: no errors or warnings); then its
 # files unpacked into a folder mounted read-only and run from there by a user
 # who is not root, under Xvfb, started through a link in ~/bin: the first run
 # writes into that user's data folder and nowhere else, the icon and the help
-# are found in share/tessly, and a second start shows the hidden main window.
+# are found in share/tessly (every window shows favicon.ico), the menu entry
+# names the window class, the usage names the command "tessly", and a second
+# start shows the hidden main window.
 # Usage: tests/package/deb_test.sh DEB   (as root: mounts, another user)
 . "$(dirname "$0")/../e2e/lib.sh"
 deb=$(realpath "${1:?usage: deb_test.sh DEB}")
@@ -24,9 +26,10 @@ desktop=$unpacked/usr/share/applications/app.tessly.Tessly.desktop
 desktop-file-validate "$desktop" || e2e_fail "desktop-file-validate: $desktop"
 appstreamcli validate --no-net --pedantic "$unpacked/usr/share/metainfo/app.tessly.Tessly.metainfo.xml" >"$E2E_TMP/as.txt" 2>&1 ||
   e2e_fail "appstreamcli validate: $(cat "$E2E_TMP/as.txt")"
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" >"$E2E_TMP/lintian.txt" 2>&1 ||
+# Warnings too: a manual page, a copyright notice.
+lintian --fail-on error,warning --suppress-tags-from-file /dev/null "$deb" >"$E2E_TMP/lintian.txt" 2>&1 ||
   e2e_fail "lintian: $(cat "$E2E_TMP/lintian.txt")"
-grep -E '^E: ' "$E2E_TMP/lintian.txt" && e2e_fail "lintian errors"
+grep -E '^[EW]: ' "$E2E_TMP/lintian.txt" && e2e_fail "lintian errors or warnings"
 for size in 16 24 32 48 64 128 256; do
   icon=$unpacked/usr/share/icons/hicolor/${size}x$size/apps/tessly.png
   [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x$size" ] || e2e_fail "icon $icon is not ${size}x$size"
@@ -56,6 +59,10 @@ as_user=(env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_D
   XDG_CONFIG_HOME="$XDG_CONFIG_HOME" LANG=C.UTF-8 setpriv --reuid=$uid --regid=$uid --clear-groups)
 touch "$E2E_TMP/before"
 
+# The usage names the command as the user typed it.
+"${as_user[@]}" "$home/bin/tessly" --help >"$E2E_TMP/help.txt" 2>&1 || e2e_fail "tessly --help: $(cat "$E2E_TMP/help.txt")"
+grep -q '^Usage: tessly \[options\]$' "$E2E_TMP/help.txt" || e2e_fail "tessly --help: $(cat "$E2E_TMP/help.txt")"
+
 "${as_user[@]}" "$home/bin/tessly" >"$E2E_TMP/out.txt" 2>"$E2E_TMP/err.txt" &
 pid=$!
 E2E_PIDS+=($pid)
@@ -76,10 +83,37 @@ stray=$(find "$home" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" /tmp -newer "$E2E_TMP
   \( -name '*.sqlite' -o -name '*.log' -o -name update.txt \) -not -path "$data/*" 2>/dev/null || true)
 [ -z "$stray" ] || e2e_fail "files written outside the data folder: $stray"
 
-# The icon: the main window carries one.
+# The icon: every window carries ours, found in share/tessly (the tile and
+# the dialogs name no icon file of their own), not a generic picture.
 e2e_wait_for e2e_has_window Tessly || e2e_fail "no main window"
 main=$(e2e_window_id Tessly)
-xprop -id "$main" _NET_WM_ICON | grep -q "Icon (" || e2e_fail "the main window has no icon"
+e2e_wait_for e2e_has_window TesslyTile || e2e_fail "no tile"
+convert "$ro/usr/share/tessly/favicon.ico[2]" -depth 8 rgba:"$E2E_TMP/icon32.rgba" || e2e_fail "cannot read favicon.ico"
+# Docks match the window to its menu entry by its class.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+xprop -id "$main" WM_CLASS | grep -qF "= \"$wm_class\"," ||
+  e2e_fail "the menu entry names the class '$wm_class', the window has $(xprop -id "$main" WM_CLASS)"
+for window in "$main" "$(e2e_window_id TesslyTile)"; do
+  xprop -id "$window" -notype 32c _NET_WM_ICON | python3 -c '
+import sys
+words = sys.stdin.read().partition("=")[2].replace(",", " ").split()
+values = [int(w, 0) for w in words]
+want = open(sys.argv[1], "rb").read()
+i = 0
+while i + 2 <= len(values):
+    w, h = values[i], values[i + 1]
+    if (w, h) == (32, 32):
+        pixels = values[i + 2:i + 2 + w * h]
+        for n, argb in enumerate(pixels):
+            r, g, b, a = want[4 * n:4 * n + 4]
+            got = ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24)
+            if abs(got[3] - a) > 2 or (a > 0 and max(abs(x - y) for x, y in zip(got[:3], (r, g, b))) > 2):
+                sys.exit("pixel %d is %s, favicon.ico has %s" % (n, got, (r, g, b, a)))
+        sys.exit(0)
+    i += 2 + w * h
+sys.exit("no 32x32 icon in %r" % words[:4])' "$E2E_TMP/icon32.rgba" >"$E2E_TMP/icon.txt" 2>&1 ||
+    e2e_fail "window $window does not show favicon.ico: $(cat "$E2E_TMP/icon.txt")"
+done
 # The help: "使用说明", the fourth of six buttons on the Home tab's first row,
 # opens the help window with introduction.md rendered (dark text pixels).
 read -r mw < <(xwininfo -id "$main" | awk '/Width:/{print $2}')

@@ -20,6 +20,8 @@ grep -q -- "- INFO: \[('tile_theme_name', \['Acrylic'\]), ('tile_geometry', \[(3
   win_fail "no settings record"
 [ "$(win_store "$WIN_DIR/my_setting.sqlite" | wc -l)" -eq 15 ] || win_fail "not 15 settings"
 [ -f "$WIN_DIR/my_db.sqlite" ] || win_fail "no schedules file"
+# Qt's own texts in Chinese: the translation beside the program, where it looks.
+[ -s "$WIN_DIR/translations/qtbase_zh_CN.qm" ] || win_fail "the zip holds no translations/qtbase_zh_CN.qm"
 
 win_wait_for win_has_window Tessly || win_fail "no main window"
 win_wait_for win_has_window TesslyTile || win_fail "no tile"

@@ -27,7 +27,7 @@ while IFS='|' read -r args want piece; do
   [ ! -e "$WIN_DIR/logs" ] && [ ! -e "$WIN_DIR/my_setting.sqlite" ] || win_fail "Tessly.exe $args wrote files"
 done <<'TABLE'
 --version|0|Tessly 1.2
---help|0|Usage: Tessly [options]
+--help|0|Usage: Tessly.exe [options]
 --bogus|2|Unknown option 'bogus'
 TABLE
 
