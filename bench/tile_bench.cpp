@@ -13,12 +13,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "common/log.h"
@@ -61,6 +63,9 @@ struct Board {
         db = std::make_unique<KeyValueStore>((dir / "my_db.sqlite").string(), logger);
         settings = std::make_unique<KeyValueStore>((dir / "my_setting.sqlite").string(), logger);
         write_defaults(*settings);
+        // As the program opens them: holding their rows.
+        db->hold_rows();
+        settings->hold_rows();
         const LocalTime now = make_local_time(2024, 3, 10, 10);
         for (int i = 0; i < n; ++i) {
             const Date date{2024 + i / 300, 1 + (i * 7) % 12, 1 + (i * 13) % 28};
@@ -116,6 +121,25 @@ void BM_RefreshTasks(benchmark::State& state) {
         b.tile->canvas->render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
+}
+
+// A redraw after a schedule was saved again (its day count unchanged, its
+// place in the store order the last): the order is read afresh from the
+// stored bytes. No budget; printed beside the others.
+void BM_RefreshAfterChange(benchmark::State& state) {
+    Board& b = board(static_cast<int>(state.range(0)));
+    QImage image(b.size, QImage::Format_ARGB32_Premultiplied);
+    const std::vector<StoredEntry> all = b.db->items();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const StoredEntry& entry = all[i++ % all.size()];
+        b.db->write({Change{Change::set, entry.key, entry.bytes}});
+        b.tile->tasks->refresh_tasks();
+        b.tile->canvas->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    // Outside the timing, which ends with the loop.
+    b.db->flush(std::chrono::seconds(60));
 }
 
 // The same cards drawn directly: the shape, the three texts, nothing kept.
@@ -174,6 +198,7 @@ void BM_ReadRecords(benchmark::State& state) {
 
 BENCHMARK(BM_ReadRecords)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshTasks)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAfterChange)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintIntoImage)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -185,21 +210,33 @@ int main(int argc, char** argv) {
     CollectTimes report;
     benchmark::RunSpecifiedBenchmarks(&report);
 
-    std::printf("\nredraw / direct paint of the cards shown\n");
+    std::printf("\nredraw against a direct paint of the cards shown\n");
     // The budgets: none at 10 schedules.
     const struct {
         int n;
         double budget;
     } sizes[] = {{10, 0}, {100, 1.5}, {1000, 3}, {10000, 3}};
+    struct Verdict {
+        int n;
+        double budget, ratio;
+    };
+    std::vector<Verdict> verdicts;
     for (const auto& [n, budget] : sizes) {
         const double redraw = report.times["BM_RefreshTasks/" + std::to_string(n)];
         const double paint = report.times["BM_PaintIntoImage/" + std::to_string(n)];
         if (redraw <= 0 || paint <= 0) continue;
         const double ratio = redraw / paint;
-        std::printf("  %5d schedules: redraw %9.1f us, paint %9.1f us, ratio %.2f", n, redraw, paint, ratio);
-        if (budget > 0) std::printf(" (budget %.1fx%s)", budget, ratio <= budget ? "" : ", OVER");
-        std::printf("\n");
+        std::printf("%d schedules: redraw %.1f us, paint %.1f us, ratio %.2f\n", n, redraw, paint, ratio);
+        if (budget > 0) verdicts.push_back({n, budget, ratio});
     }
+    for (const auto& [n, budget] : sizes) {
+        const double changed = report.times["BM_RefreshAfterChange/" + std::to_string(n)];
+        const double paint = report.times["BM_PaintIntoImage/" + std::to_string(n)];
+        if (changed <= 0 || paint <= 0) continue;
+        std::printf("%d schedules, one saved again: redraw %.1f us, ratio %.2f\n", n, changed, changed / paint);
+    }
+    for (const Verdict& v : verdicts)
+        std::printf("  budget at %d: %.1fx, %s\n", v.n, v.budget, v.ratio <= v.budget ? "kept" : "OVER");
     std::printf("growth per schedule (cost at n / n, relative to 10; ~1 is linear)\n");
     for (const char* name : {"BM_RefreshTasks", "BM_PaintIntoImage"}) {
         const double base = report.times[std::string(name) + "/10"] / 10;

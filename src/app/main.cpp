@@ -3,6 +3,10 @@
 // folders, the certificate bundle, the log, then the main window and the event
 // loop.
 
+#ifdef __linux__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmapCache>
@@ -148,6 +152,12 @@ int entry(int argc, char** argv, const std::string& platform) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __linux__
+    // One malloc arena for every thread: each worker thread would otherwise
+    // get one of its own, pages that stay resident while the program idles,
+    // for threads that allocate little and seldom.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // Help, the version and a wrong option are answered before anything else,
     // so that they never touch a file or meet the guard.
     const CommandLine command = read_command_line(std::vector<std::string>(argv, argv + argc), kVersion);

@@ -72,7 +72,6 @@ MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std
     // The program ends through exit() alone, never because a dialog closed
     // while the main window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    install_task_editor_opener();
     // The keyboard's way to the tile's cards (a tool window is in no window list).
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this, [this] {
         if (tile_) tile_->focus_cards();

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QGroupBox>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +34,62 @@ bool keyboard_focus(const QStyleOption& option) {
     return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
 }
 
+// Arrows (spin boxes, combo boxes, menus) as triangles in the button text's
+// colour. Fusion draws them from a picture, and decoding it has Qt load its
+// image format plug-ins (and libjpeg with them) for four small triangles.
+void draw_arrow(QStyle::PrimitiveElement element, const QStyleOption& option, QPainter* painter) {
+    const QRectF r = option.rect;
+    const double base = std::min({r.width() - 2, r.height() - 2, option.fontMetrics.height() * 0.5});
+    if (base < 3) return;
+    const double h = base / 2;
+    const QPointF c = r.center();
+    QPolygonF arrow;
+    switch (element) {
+        case QStyle::PE_IndicatorArrowUp:
+            arrow << QPointF(c.x() - base / 2, c.y() + h / 2) << QPointF(c.x() + base / 2, c.y() + h / 2)
+                  << QPointF(c.x(), c.y() - h / 2);
+            break;
+        case QStyle::PE_IndicatorArrowDown:
+            arrow << QPointF(c.x() - base / 2, c.y() - h / 2) << QPointF(c.x() + base / 2, c.y() - h / 2)
+                  << QPointF(c.x(), c.y() + h / 2);
+            break;
+        case QStyle::PE_IndicatorArrowLeft:
+            arrow << QPointF(c.x() + h / 2, c.y() - base / 2) << QPointF(c.x() + h / 2, c.y() + base / 2)
+                  << QPointF(c.x() - h / 2, c.y());
+            break;
+        default:
+            arrow << QPointF(c.x() - h / 2, c.y() - base / 2) << QPointF(c.x() - h / 2, c.y() + base / 2)
+                  << QPointF(c.x() + h / 2, c.y());
+            break;
+    }
+    const QPalette::ColorGroup group = (option.state & QStyle::State_Enabled) ? QPalette::Active : QPalette::Disabled;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(option.palette.color(group, QPalette::ButtonText));
+    painter->drawPolygon(arrow);
+    painter->restore();
+}
+
+// A group's frame as Fusion's picture of it looks (a faint rounded line round
+// a faint tint), drawn for the same reason as the arrows.
+void draw_group_frame(const QStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget) {
+    constexpr int kTopMargin = 6;  // Fusion's, above a frame without a title
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    const int top = (box && !box->isCheckable() && box->title().isEmpty())
+                        ? kTopMargin
+                        : std::max(style.pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, widget),
+                                   option.fontMetrics.height()) +
+                              kTopMargin;
+    const QRectF frame = QRectF(option.rect.adjusted(0, top, 0, 0)).adjusted(1.5, 1.5, -0.5, -0.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(0x75, 0x75, 0x75, 0x32), 1));
+    painter->setBrush(QColor(0, 0, 0, 3));
+    painter->drawRoundedRect(frame, 2, 2);
+    painter->restore();
+}
+
 // Fusion, with the outline buttons and the group titles drawn in the theme's
 // colours. An application-wide style sheet would do the same, but wraps every
 // widget in a sheet style with rule caches of its own, which costs more
@@ -51,6 +111,15 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
+        if (element == PE_IndicatorArrowUp || element == PE_IndicatorArrowDown || element == PE_IndicatorArrowLeft ||
+            element == PE_IndicatorArrowRight) {
+            draw_arrow(element, *option, painter);
+            return;
+        }
+        if (element == PE_FrameGroupBox) {
+            draw_group_frame(*proxy(), *option, painter, widget);
+            return;
+        }
         if (element == PE_FrameFocusRect) {
             if (option->state & State_KeyboardFocusChange) {
                 stroke(painter, option->rect, colours_.accent, 1);

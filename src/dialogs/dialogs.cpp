@@ -69,20 +69,20 @@ void back_to_tile(QWidget* dialog, Tile* tile) {
 
 }  // namespace
 
-void install_task_editor_opener() {
-    Tasks::set_editor_opener([](Tile* owner, const TaskRecord& record) {
+void connect_task_dialogs(Tile* tile) {
+    QObject::connect(tile, &Tile::edit_requested, tile, [tile](const TaskRecord& record) {
         WindowOptions options;
         options.title = QStringLiteral("修改日程");
         options.height = 180;
-        options.pre_window = owner;
-        back_to_tile(new NewTaskWindow(owner, options, record), owner);
+        options.pre_window = tile;
+        back_to_tile(new NewTaskWindow(tile, options, record), tile);
     });
-    Tasks::set_delete_asker([](Tile* owner, const TaskRecord& record) {
+    QObject::connect(tile, &Tile::delete_requested, tile, [tile](const TaskRecord& record) {
         WindowOptions options;
         options.title = QStringLiteral("删除日程");
         options.height = 150;
-        options.pre_window = owner;
-        back_to_tile(new AskDelOneWindow(owner, record.name, options), owner);
+        options.pre_window = tile;
+        back_to_tile(new AskDelOneWindow(tile, record.name, options), tile);
     });
 }
 

@@ -34,7 +34,7 @@ void open_help_window(const QString& path, const WindowOptions& options);
 void open_update_window(CustomWindow* controller, const std::string& version, const std::string& exe_dir_path,
                         Logger logger, const WindowOptions& options);
 
-// Makes a double-click on a card open the editor on its record
+// Makes a double-click on a card of the tile open the editor on its record
 // (title "修改日程", height 180, the tile as previous window), and Delete on a
 // card ask before deleting it ("删除日程").
-void install_task_editor_opener();
+void connect_task_dialogs(Tile* tile);

@@ -240,6 +240,7 @@ struct KeyValueStore::Impl {
     // the worker's alone.
     std::atomic<bool> holding{false};
     Rows view;
+    std::atomic<std::uint64_t> view_version{0};  // raised under the mutex at every change of view
     Rows committed;
     KeyValueStore::FailureHandler failure_handler;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> last_coalesced;  // worker only
@@ -522,6 +523,7 @@ void KeyValueStore::Impl::write_changes(const std::vector<Change>& changes) {
 }
 
 void KeyValueStore::Impl::rebuild_view() {
+    view_version.fetch_add(1, std::memory_order_release);
     view = committed;
     for (const Job& j : jobs)
         if (j.op == Op::write)
@@ -621,8 +623,10 @@ void KeyValueStore::Impl::queue(Job job) {
     bool wake = false;
     {
         std::lock_guard lock(mutex);
-        if (job.op == Op::write && holding.load(std::memory_order_relaxed))
+        if (job.op == Op::write && holding.load(std::memory_order_relaxed)) {
+            view_version.fetch_add(1, std::memory_order_release);
             for (const Change& c : job.changes) view.apply(c);
+        }
         if (job.coalesce && !jobs.empty() && jobs.back().coalesce &&
             jobs.back().changes.front().key == job.changes.front().key) {
             // Not started yet: the later value takes its place.
@@ -811,6 +815,21 @@ void KeyValueStore::reload_rows() {
 }
 
 bool KeyValueStore::holds_rows() const { return impl_->holding.load(std::memory_order_acquire); }
+
+std::uint64_t KeyValueStore::rows_version() const {
+    if (!holds_rows()) return 0;
+    return impl_->view_version.load(std::memory_order_acquire);
+}
+
+std::uint64_t KeyValueStore::visit_items(const Visitor& fn) {
+    if (holds_rows()) {
+        std::lock_guard lock(impl_->mutex);
+        impl_->view.each([&](const std::string& k, const std::string& v) { fn(k, v); });
+        return impl_->view_version.load(std::memory_order_relaxed);
+    }
+    for (const StoredEntry& entry : items()) fn(entry.key, entry.bytes);
+    return 0;
+}
 
 void KeyValueStore::set_failure_handler(FailureHandler handler) {
     std::lock_guard lock(impl_->mutex);

@@ -121,6 +121,15 @@ public:
     // far (another connection has changed it: a restore of defaults). Waits.
     void reload_rows();
     void set_failure_handler(FailureHandler handler);
+    // Changes whenever the rows held change (a write, a write taken back, a
+    // reload); 0 while the handle holds no rows, when nothing read from it
+    // may be kept. For a reader that keeps what it derived from the rows.
+    std::uint64_t rows_version() const;
+    // Every entry in store order, without copies: from the rows held, under
+    // the handle's lock (fn must not call the handle), else from a listing.
+    // Returns the rows_version of what it visited.
+    using Visitor = std::function<void(std::string_view key, std::string_view bytes)>;
+    std::uint64_t visit_items(const Visitor& fn);
 
     // Queues the changes as one transaction and returns at once; on a handle
     // that holds its rows they are visible to reads at once.

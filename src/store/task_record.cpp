@@ -30,12 +30,7 @@ std::optional<TaskRecord> TaskRecord::from_value(Value&& value) {
     return TaskRecord{take(0), take(1), take(2), take(3), take(4), take(5)};
 }
 
-namespace {
-
-// The bytes of a list of six short texts as the encoder writes them: header,
-// frame, empty list, mark, six texts each remembered, appends, stop. Nullopt
-// for anything else.
-std::optional<TaskRecord> plain_record(std::string_view in) {
+std::optional<std::array<std::string_view, 6>> plain_record_fields(std::string_view in) {
     std::size_t at = 0;
     const auto next = [&]() -> int { return at < in.size() ? static_cast<unsigned char>(in[at++]) : -1; };
     if (next() != 0x80 || next() != 5) return std::nullopt;
@@ -48,26 +43,24 @@ std::optional<TaskRecord> plain_record(std::string_view in) {
         if (length != in.size() - at) return std::nullopt;
     }
     if (next() != 0x5d || next() != 0x94 || next() != 0x28) return std::nullopt;
-    std::array<std::string, 6> f;
-    for (std::string& text : f) {
+    std::array<std::string_view, 6> f;
+    for (std::string_view& text : f) {
         if (next() != 0x8c) return std::nullopt;
         const int length = next();
         if (length < 0 || in.size() - at < static_cast<std::size_t>(length)) return std::nullopt;
-        const std::string_view bytes = in.substr(at, static_cast<std::size_t>(length));
-        if (!is_utf8(bytes)) return std::nullopt;
-        text.assign(bytes);
+        text = in.substr(at, static_cast<std::size_t>(length));
+        if (!is_utf8(text)) return std::nullopt;
         at += static_cast<std::size_t>(length);
         if (next() != 0x94) return std::nullopt;
     }
     if (next() != 0x65 || next() != 0x2e || at != in.size()) return std::nullopt;
-    return TaskRecord{std::move(f[0]), std::move(f[1]), std::move(f[2]),
-                      std::move(f[3]), std::move(f[4]), std::move(f[5])};
+    return f;
 }
 
-}  // namespace
-
 std::optional<TaskRecord> TaskRecord::from_bytes(std::string_view bytes) {
-    if (auto record = plain_record(bytes)) return record;
+    if (const auto f = plain_record_fields(bytes))
+        return TaskRecord{std::string((*f)[0]), std::string((*f)[1]), std::string((*f)[2]),
+                          std::string((*f)[3]), std::string((*f)[4]), std::string((*f)[5])};
     return from_value(decode_value(bytes));
 }
 

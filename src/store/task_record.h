@@ -3,6 +3,7 @@
 // date parser, the day-count rule on an injectable clock, the count shown on a
 // card by mode, the sort by day count and the random tags.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,12 @@ struct TaskRecord {
     static std::optional<TaskRecord> from_bytes(std::string_view bytes);
     bool operator==(const TaskRecord&) const = default;
 };
+
+// The six texts of a record in the form this program writes it (header,
+// frame, empty list, mark, six short texts each remembered, appends, stop),
+// read in place: nullopt for any other bytes, which the value decoder may
+// still read. What it accepts, the decoder reads as the same six texts.
+std::optional<std::array<std::string_view, 6>> plain_record_fields(std::string_view bytes);
 
 struct Date {
     int year = 0;

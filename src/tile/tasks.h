@@ -2,8 +2,9 @@
 // The list of schedules as the tile shows them: draws one card per stored
 // record on the tile's canvas, nearest date first, sizes the tile to fit, and
 // is the one place through which schedules are added, removed and redrawn.
+// Its rooms: TaskOrder holds and orders the records, TaskWriter writes them,
+// CardPainter draws them.
 
-#include <QFont>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -15,16 +16,11 @@
 #include "store/task_record.h"
 #include "store/task_store.h"
 #include "tile/card_layout.h"
+#include "tile/task_order.h"
+#include "tile/task_writer.h"
 
 class Tile;
 class TileCanvas;
-
-// The day-count pass could list the schedules but not store their new counts
-// (a schedules file that can be read but not written).
-class CountRewriteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Tasks {
 public:
@@ -65,18 +61,11 @@ public:
     // rules (none without them).
     AdvanceFn advance_by_rules() const;
 
-    // Opens the task editor on a record (set by the dialogs at start-up; until
-    // then a double-click on a card only finds the record).
-    using EditorOpener = std::function<void(Tile* owner, const TaskRecord& record)>;
-    static void set_editor_opener(EditorOpener opener);
-
+    // A double-click on a card: the tile asks for the editor on the first
+    // stored record with that tag (edit_requested).
     void double_click(const std::string& tag);
-
-    // Asks before deleting one schedule (set by the dialogs at start-up; the
-    // asker removes it and redraws on "确认").
-    using DeleteAsker = std::function<void(Tile* owner, const TaskRecord& record)>;
-    static void set_delete_asker(DeleteAsker asker);
-    // Delete on a card: asks about the first stored record with that tag.
+    // Delete on a card: the tile asks for the deletion of the first stored
+    // record with that tag (delete_requested), which asks the user first.
     void ask_delete(const std::string& tag);
 
     // Why the day counts could not be stored at start; empty when they were.
@@ -89,9 +78,6 @@ public:
 private:
     // The first stored record with that tag, in store order.
     std::optional<TaskRecord> find_by_tag(const std::string& tag) const;
-    // Draws one card with its top edge at t.
-    void add_task(const TaskRecord& record, const QString& count, double t, const CardGeometry& g, double radius,
-                  const QFont& title_font, const QFont& time_font, const QFont& count_font);
-
-    NowFn now_;
+    TaskOrder order_;
+    TaskWriter writer_;
 };

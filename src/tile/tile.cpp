@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <string_view>
 #include <thread>
 
 #include "common/log_macros.h"
@@ -72,11 +74,11 @@ Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_
            Logger logger_, const WindowOptions& options, NowFn now, bool count_days, RepeatRules* repeats_)
     : CustomWindow(options),
       logger(std::move(logger_)),
-      bg(std::move(bg_)),
       exe_dir_path(std::move(exe_dir_path_)),
       mydb_dict(mydb_dict_),
       mysetting_dict(mysetting_dict_),
       repeats(repeats_),
+      bg(std::move(bg_)),
       now_(std::move(now)) {
     // A damaged store may hold any size: a window of 32,767 pixels a side
     // would take the program minutes to paint.
@@ -181,23 +183,18 @@ void Tile::closeEvent(QCloseEvent* event) {
 
 void Tile::relay(const std::string& message) {
     TLOG_INFO(logger, "{}", message);
-    if (message == "update_theme_Acrylic")
-        set_theme("Acrylic");
-    else if (message == "update_theme_Aero")
-        set_theme("Aero");
-    else if (message == "set_task_right_angle")
-        set_task_radius(0);
-    else if (message == "set_task_round_angle")
-        set_task_radius(25);
-    else if (message == "set_window_top")
-        set_top(1);
-    else if (message == "cancel_window_top")
-        set_top(0);
-    else if (message == "refresh_tasks")
-        tasks->refresh_tasks();
-    else if (message == "show_all_tasks")
-        tasks->show_all();
-    // Anything else has been logged and is dropped.
+    // The tile's own messages; anything else has been logged and is dropped.
+    static const std::map<std::string_view, void (*)(Tile&)> actions = {
+        {"update_theme_Acrylic", [](Tile& t) { t.set_theme("Acrylic"); }},
+        {"update_theme_Aero", [](Tile& t) { t.set_theme("Aero"); }},
+        {"set_task_right_angle", [](Tile& t) { t.set_task_radius(0); }},
+        {"set_task_round_angle", [](Tile& t) { t.set_task_radius(25); }},
+        {"set_window_top", [](Tile& t) { t.set_top(1); }},
+        {"cancel_window_top", [](Tile& t) { t.set_top(0); }},
+        {"refresh_tasks", [](Tile& t) { t.tasks->refresh_tasks(); }},
+        {"show_all_tasks", [](Tile& t) { t.tasks->show_all(); }},
+    };
+    if (const auto it = actions.find(message); it != actions.end()) it->second(*this);
 }
 
 void Tile::focus_cards() {
@@ -289,10 +286,14 @@ void Tile::drag_press(QPoint global) {
     CustomWindow::drag_press(global);
 }
 
-void Tile::drag_release(QPoint global, KeyValueStore*) {
+void Tile::drag_release(QPoint global) {
     if (tile_theme_name == "Acrylic") {
         window_effect->setAcrylicEffect(hwnd, tile_transparent);
         set_background(QString::fromStdString(bg));
     }
-    CustomWindow::drag_release(global, mysetting_dict);
+    CustomWindow::drag_release(global);
+}
+
+void Tile::save_place(int width, int height, int x, int y) {
+    mysetting_dict->write({Change::put(key::tile_geometry, Value{Quad{width, height, x, y}})}, tell_place_saved);
 }

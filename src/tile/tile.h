@@ -72,10 +72,10 @@ public:
     QPointer<QMenu> menu;
 
     void drag_press(QPoint global) override;
-    void drag_release(QPoint global, KeyValueStore* settings = nullptr) override;
+    void drag_release(QPoint global) override;
 
+    // What the dialogs and the controller reach the tile's contents through.
     Logger logger;
-    std::string bg;
     std::string exe_dir_path;
     KeyValueStore* mydb_dict;
     KeyValueStore* mysetting_dict;
@@ -84,14 +84,16 @@ public:
     std::shared_ptr<RelayQueue> queue;
     std::unique_ptr<Tasks> tasks;
     TileCanvas* canvas = nullptr;
-    std::string tile_theme_name;
-    int tile_transparent = 0;
-    int task_radius = 0;
-    int tile_top = 1;
-    Quad task_geometry{};
 
-    QWidget* frame_top = nullptr;
-    NativeWindow hwnd = 0;  // the platform window the effect is given
+    // The tile theme in force ("Acrylic" or another), the transparency flag
+    // the acrylic effect is given, the radius last given to set_task_radius,
+    // and the platform window the effect is given.
+    const std::string& theme_name() const { return tile_theme_name; }
+    int transparent() const { return tile_transparent; }
+    int radius() const { return task_radius; }
+    NativeWindow native_window() const { return hwnd; }
+
+    // The effect calls and the date check, replaceable and callable by tests.
     std::unique_ptr<WindowEffect> window_effect;
     MidnightWatch* midnight_watch = nullptr;
 
@@ -112,10 +114,17 @@ signals:
     void all_tasks_requested();
     void home_requested();
     void quit_requested();
+    // A card asks for the editor on its schedule, or for its deletion (which
+    // asks the user first).
+    void edit_requested(const TaskRecord& record);
+    void delete_requested(const TaskRecord& record);
     // The cards were drawn anew: what lists the schedules reads them again.
     void tasks_redrawn();
 
 protected:
+    // The tile's place, tile_geometry in the settings store: queued, its
+    // outcome told once the store's worker knows it.
+    void save_place(int width, int height, int x, int y) override;
     // Close requests from outside (Alt+F4, the window manager, WM_CLOSE) are
     // refused: nothing could bring the tile back. The program's own close()
     // at its end is not spontaneous and goes through.
@@ -126,6 +135,15 @@ private:
     // The local date changed while running: counts again and redraws. False
     // when that failed (a busy store), so that the next check tries again.
     bool on_new_day();
+
+    std::string bg;
+    std::string tile_theme_name;
+    int tile_transparent = 0;
+    int task_radius = 0;
+    int tile_top = 1;
+    Quad task_geometry{};
+    QWidget* frame_top = nullptr;
+    NativeWindow hwnd = 0;
 
     NowFn now_;
     Relay* relay_ = nullptr;

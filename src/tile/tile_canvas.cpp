@@ -83,8 +83,13 @@ int TileCanvas::card_of(const std::optional<std::string>& tag) const {
 int TileCanvas::current_card() const {
     const std::vector<CanvasCard> all = cards();
     if (all.empty()) return -1;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i].tag == current_tag_) return static_cast<int>(i);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].tag == current_tag_) {
+            // Where it is now, for when it is gone.
+            current_ = static_cast<int>(i);
+            return current_;
+        }
+    }
     // Its card was redrawn under a new tag (edited) or is gone: the same place.
     return std::clamp(current_, 0, static_cast<int>(all.size()) - 1);
 }

@@ -124,7 +124,7 @@ private:
     void menu_by_keyboard();
 
     std::vector<CanvasItem> items_;
-    int current_ = 0;
+    mutable int current_ = 0;  // the current card's place when last found
     std::string current_tag_;
     bool change_pending_ = false;
     QStringList announced_;  // the names last told, while a screen reader listens

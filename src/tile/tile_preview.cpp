@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     const WindowOptions options = tile_window_options(*mysetting_dict, logger);
-    Tasks::set_editor_opener([](Tile*, const TaskRecord& record) { std::cout << "edit " << record.name << std::endl; });
     auto* tile = new Tile("#000000", dir, mydb_dict, mysetting_dict, logger, options);
+    QObject::connect(tile, &Tile::edit_requested,
+                     [](const TaskRecord& record) { std::cout << "edit " << record.name << std::endl; });
     // The store may have been changed by another run (--add): redraw on request.
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
     QObject::connect(input, &QSocketNotifier::activated, [tile, input] {

@@ -14,7 +14,6 @@
 
 #include "common/icon_file.h"
 #include "common/program_dir.h"
-#include "store/settings.h"
 #include "window/accessible_role.h"
 #include "window/snap.h"
 #include "window/tile_clearance.h"
@@ -139,32 +138,33 @@ void CustomWindow::drag_move(QPoint global) {
     apply_geometry(this, width_, height_, abs_x + dx, abs_y + dy);
 }
 
-void CustomWindow::drag_release(QPoint global, KeyValueStore* settings) {
+void CustomWindow::drag_release(QPoint global) {
     // Measured now, where the pointer is: monitors come and go, and the
     // window may have been carried to another one.
     measure_work_area(global);
     const Point place = release_position({abs_x, abs_y}, {global.x() - root_x, global.y() - root_y}, width_, height_,
                                          {work_left, work_top, work_width, work_height}, offset, auto_margin);
-    // The place is queued for the store before the window moves; the outcome
-    // is told once the store's worker knows it, and the move goes on.
-    const auto told = [](std::exception_ptr error) {
-        if (!error) {
-            std::cout << "写入数据库成功" << std::endl;
-            return;
-        }
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            std::cout << "写入数据库失败" << '\n' << e.what() << std::endl;
-        }
-    };
+    // Saved before the window moves; a failed save does not stop the move.
     try {
-        if (!settings) throw std::runtime_error("no settings store was handed to the release");
-        settings->write({Change::put(key::tile_geometry, Value{Quad{width_, height_, place.x, place.y}})}, told);
+        save_place(width_, height_, place.x, place.y);
     } catch (const std::exception&) {
-        told(std::current_exception());
+        tell_place_saved(std::current_exception());
     }
     apply_geometry(this, width_, height_, place.x, place.y);
+}
+
+void CustomWindow::save_place(int, int, int, int) { throw std::runtime_error("this window keeps no place of its own"); }
+
+void CustomWindow::tell_place_saved(std::exception_ptr error) {
+    if (!error) {
+        std::cout << "写入数据库成功" << std::endl;
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::cout << "写入数据库失败" << '\n' << e.what() << std::endl;
+    }
 }
 
 bool CustomWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,17 +1,17 @@
 #pragma once
 // The base of every window: named options with defaults (title, icon, opacity,
 // always-on-top, borderless, size and place), placement ("center", "follow",
-// "custom"), and dragging by the client area with edge snapping on release and
-// the save of the window's place in the settings store.
+// "custom"), and dragging by the client area with edge snapping on release,
+// where a window that keeps its place saves it.
 
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <exception>
 #include <optional>
 
 class CustomWindow;
-class KeyValueStore;
 
 // Every option is optional: a present option is used whatever its value, an
 // absent one takes its default.
@@ -49,7 +49,7 @@ public:
     // The drag handlers; only the pointer's screen position is used.
     virtual void drag_press(QPoint global);
     virtual void drag_move(QPoint global);
-    virtual void drag_release(QPoint global, KeyValueStore* settings = nullptr);
+    virtual void drag_release(QPoint global);
 
     CustomWindow* pre_window = nullptr;
 
@@ -72,6 +72,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Where a release leaves the window, before it moves there. A window that
+    // keeps its place saves it and tells the outcome (tell_place_saved), or
+    // throws; the base keeps none and throws.
+    virtual void save_place(int width, int height, int x, int y);
+    // "写入数据库成功", or "写入数据库失败" and the error (null: saved).
+    static void tell_place_saved(std::exception_ptr error);
 
 private:
     // Takes the bounds of the monitor under `pointer`; keeps the last ones

@@ -464,7 +464,7 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
         {check("tile_top"), key::tile_top, 1, 0, {"set_window_top"}, {"cancel_window_top"}, nullptr},
         {check("task_radius"), key::task_radius, 25, 0, {"set_task_round_angle"}, {"set_task_right_angle"}, nullptr},
         {check("reopen_to_backend"), key::reopen_to_backend, 1, 0, {}, {}, nullptr},
-        {check("tile_transparent"), key::tile_transparent, 1, 0, {}, {}, [&] { return tile.tile_transparent; }},
+        {check("tile_transparent"), key::tile_transparent, 1, 0, {}, {}, [&] { return tile.transparent(); }},
         {check("tile_auto_margin"), key::tile_auto_margin, 1, 0, {}, {}, [&] { return tile.auto_margin ? 1 : 0; }},
     };
     for (const Case& c : cases) {

@@ -29,10 +29,7 @@ namespace {
 
 class AllTasks : public TileFixture {
 protected:
-    void SetUp() override {
-        TileFixture::SetUp();
-        install_task_editor_opener();
-    }
+    void SetUp() override { TileFixture::SetUp(); }
 
     // Opens the list as the Home tab and the tile do.
     AllTasksWindow* open() {

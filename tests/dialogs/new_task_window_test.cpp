@@ -368,7 +368,6 @@ TEST_F(Editor, ADoubleClickOnACardOpensTheEditor) {
     store("甲", "2022-06-10", "aaaaa");
     const TaskRecord b = store("乙", "2022-06-11", "bbbbb");
     make_tile();
-    install_task_editor_opener();
     std::vector<CanvasItem> items;
     for (const CanvasItem& item : tile->canvas->items())
         if (item.tag == "bbbbb") items.push_back(item);

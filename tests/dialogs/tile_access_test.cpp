@@ -36,7 +36,6 @@ protected:
         store("甲", "2022-06-10", "aaaaa");
         store("乙", "2022-06-11", "bbbbb");
         make_tile();
-        install_task_editor_opener();
     }
 
     void key(Qt::Key k) { QTest::keyClick(tile->canvas, k); }
@@ -124,6 +123,8 @@ TEST_F(TileAccess, KeysMoveBetweenCardsAndOpenTheEditor) {
     EXPECT_EQ(list->focusChild(), list->child(1));
     EXPECT_TRUE(list->child(1)->state().focused);
     EXPECT_FALSE(list->child(0)->state().focused);
+    // The current card is the one selected, no other.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list->child(i)->state().selected, i == 1) << "card " << i;
 
     // Each of the editing keys opens the editor on the current card, the way
     // a double-click on it does.
@@ -139,6 +140,39 @@ TEST_F(TileAccess, KeysMoveBetweenCardsAndOpenTheEditor) {
     key(Qt::Key_Escape);  // no main window here: the cards just let go
     EXPECT_FALSE(tile->canvas->hasFocus());
     EXPECT_EQ(amber_pixels(), 0);
+}
+
+// The keys stay on their schedule when a card is drawn above it, and on its
+// place when it is gone.
+TEST_F(TileAccess, TheCurrentCardFollowsItsScheduleAcrossRedraws) {
+    tile->focus_cards();
+    ASSERT_TRUE(wait_until([&] { return tile->canvas->hasFocus(); }));
+    key(Qt::Key_Down);
+    ASSERT_EQ(tile->canvas->cards().at(1).tag, "bbbbb");
+    // Nearer than every other (counted on 7 June).
+    db->set("丁", TaskRecord{"丁", "2022-06-08", "0", kCardColor, "ddddd", kTextColor}.to_value());
+    tile->tasks->refresh_tasks();
+    ASSERT_EQ(drawn_names(), (std::vector<std::string>{"丁", "甲", "乙", "丙"}));
+    EXPECT_EQ(tile->canvas->current_card(), 2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tile->canvas);
+    EXPECT_EQ(list->focusChild(), list->child(2));
+    db->remove("乙");
+    tile->tasks->refresh_tasks();
+    EXPECT_EQ(tile->canvas->current_card(), 2) << "its place";
+    EXPECT_EQ(tile->canvas->cards().at(2).tag, "ccccc");
+}
+
+// The focus mark is for the keys: a click on a card takes it away, and the
+// keys bring it back.
+TEST_F(TileAccess, AClickTakesTheFocusMarkAway) {
+    tile->focus_cards();
+    ASSERT_TRUE(wait_until([&] { return tile->canvas->hasFocus(); }));
+    ASSERT_GT(amber_pixels(), 100);
+    QTest::mouseClick(tile->canvas, Qt::LeftButton, {}, tile->canvas->cards().at(1).rect.center().toPoint());
+    ASSERT_TRUE(tile->canvas->hasFocus());
+    EXPECT_EQ(amber_pixels(), 0);
+    key(Qt::Key_Down);
+    EXPECT_GT(amber_pixels(), 100);
 }
 
 TEST_F(TileAccess, DeleteAsksWithTheFocusOnCancel) {

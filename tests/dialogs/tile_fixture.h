@@ -14,6 +14,7 @@
 
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "dialogs/dialogs.h"
 #include "dialogs/new_task_window.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
@@ -50,6 +51,7 @@ protected:
         settings->hold_rows();
         tile = new Tile("#000000", dir.str(), db.get(), settings.get(), logger, tile_window_options(*settings, logger),
                         now, true, rules.get());
+        connect_task_dialogs(tile);
         tile->tasks->refresh_tasks();
     }
 

@@ -1,7 +1,8 @@
 // The value decoder on arbitrary bytes. Every input either decodes or is
 // refused with DecodeError; while reading, the decoder never holds more memory
 // than a small multiple of the input; and whatever decodes is written again
-// and reads back as the same value, in the same bytes.
+// and reads back as the same value, in the same bytes. The fast reader of
+// task records accepts only what the decoder reads as the same six texts.
 #include <sanitizer/allocator_interface.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/task_record.h"
 #include "store/value.h"
 
 namespace {
@@ -66,6 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (peak > memory_bound(size)) {
         std::fprintf(stderr, "peak %zu bytes, bound %zu\n", peak, memory_bound(size));
         fault("decoding held more memory than the bound", size);
+    }
+    if (const auto fast = plain_record_fields(bytes)) {
+        if (!decoded) fault("the fast record reader accepts what the decoder refuses", size);
+        bool same = value.size() == fast->size();
+        for (std::size_t i = 0; same && i < fast->size(); ++i) {
+            const auto* text = std::get_if<std::string>(&value[i]);
+            same = text && *text == (*fast)[i];
+        }
+        if (!same) fault("the fast record reader reads other texts than the decoder", size);
     }
     if (!decoded) return 0;
 

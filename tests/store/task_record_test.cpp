@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,7 +196,7 @@ TEST(TaskRecordValue, RoundTripsAndRefusesOtherShapes) {
     Value five = r.to_value();
     five.pop_back();
     Value seven = r.to_value();
-    seven.push_back(std::string("x"));
+    seven.emplace_back(std::in_place_type<std::string>, "x");
     Value with_int = r.to_value();
     with_int[2] = std::int64_t{180};
     EXPECT_EQ(TaskRecord::from_value(five), std::nullopt);
@@ -250,6 +251,7 @@ TEST(TaskRecordFromBytes, ReadsWhatTheDecoderReads) {
         {"a name of 300 bytes", {long_text, "2027-01-15", "0", "#080808", "abcde", "white"}},
         {"a name longer than a frame", {beyond_a_frame, "2027-01-15", "0", "#080808", "abcde", "white"}},
         {"five texts", {"a", "2027-01-15", "0", "#080808", "abcde"}},
+        {"seven texts", {"a", "2027-01-15", "0", "#080808", "abcde", "white", "x"}},
         {"a number among them", {"a", "2027-01-15", std::int64_t{3}, "#080808", "abcde", "white"}},
     };
     for (const Case& c : cases) {
@@ -263,6 +265,61 @@ TEST(TaskRecordFromBytes, ReadsWhatTheDecoderReads) {
     ASSERT_NE(name_at, std::string::npos);
     bytes[name_at] = '\xff';
     EXPECT_THROW(TaskRecord::from_bytes(bytes), DecodeError) << "not UTF-8";
+}
+
+// What the full decoder makes of bytes as a record: nullopt for a value that
+// is not six texts, and for bytes it refuses.
+std::optional<TaskRecord> decoded_record(const std::string& bytes) {
+    try {
+        return TaskRecord::from_value(decode_value(bytes));
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+// The fast reader takes only what the decoder reads the same way: whatever
+// it accepts of a stored record changed by one byte (replaced, dropped or
+// added, with and without its frame), the decoder reads as the same six
+// texts. It may refuse more; those go to the decoder.
+TEST(TaskRecordFromBytes, TheFastReaderAcceptsNothingTheDecoderRefuses) {
+    const std::string framed =
+        encode_value(TaskRecord{"期末考试", "2027-1-15", "-3", "#080808", "abcde", "white"}.to_value());
+    ASSERT_EQ(static_cast<unsigned char>(framed[2]), 0x95) << "records are written in one frame";
+    const std::string unframed = framed.substr(0, 2) + framed.substr(11);
+    const auto agree = [](const std::string& bytes, const std::string& what) {
+        const auto fast = plain_record_fields(bytes);
+        if (!fast) return;
+        const auto full = decoded_record(bytes);
+        ASSERT_TRUE(full.has_value()) << what << ": the fast reader accepts what the decoder refuses";
+        const TaskRecord read{std::string((*fast)[0]), std::string((*fast)[1]), std::string((*fast)[2]),
+                              std::string((*fast)[3]), std::string((*fast)[4]), std::string((*fast)[5])};
+        ASSERT_EQ(read, *full) << what << ": the two readers read different texts";
+    };
+    for (const std::string& original : {framed, unframed}) {
+        const std::string form = original.size() == framed.size() ? "framed" : "unframed";
+        SCOPED_TRACE(form);
+        // The form this program writes is the fast reader's own.
+        ASSERT_TRUE(plain_record_fields(original).has_value());
+        EXPECT_EQ(TaskRecord::from_bytes(original), decoded_record(original));
+        for (std::size_t at = 0; at <= original.size(); ++at) {
+            if (at < original.size()) {
+                std::string dropped = original;
+                dropped.erase(at, 1);
+                agree(dropped, "byte " + std::to_string(at) + " dropped");
+            }
+            for (int b = 0; b < 256; ++b) {
+                const char c = static_cast<char>(b);
+                std::string added = original;
+                added.insert(at, 1, c);
+                agree(added, "byte " + std::to_string(b) + " added at " + std::to_string(at));
+                if (at == original.size() || original[at] == c) continue;
+                std::string replaced = original;
+                replaced[at] = c;
+                agree(replaced, "byte " + std::to_string(at) + " set to " + std::to_string(b));
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 }  // namespace

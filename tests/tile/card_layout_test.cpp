@@ -224,6 +224,50 @@ TEST(RowsThatFit, TheNearestCardsAndALineForTheOthers) {
     }
 }
 
+// The tile in a work area of each height with each number of schedules:
+// never taller than the area, as many cards as fit, and a margin under the
+// last line as under the last card.
+TEST(RowsThatFit, TheTileStaysInsideTheWorkAreaWithAMarginUnderItsLastLine) {
+    const CardGeometry g;  // 72 px a card, 12 above the first
+    const int more = 26;
+    struct Case {
+        std::size_t total;
+        int height;
+        std::size_t cards;
+        bool more;
+        int tile_height;
+    };
+    const Case cases[] = {
+        {1000, 1040, 13, true, 12 + 13 * 72 + 26 + 12},
+        {1000, 986, 13, true, 986},  // exactly the area's height
+        {1000, 985, 12, true, 12 + 12 * 72 + 26 + 12},
+        {1000, 974, 12, true, 12 + 12 * 72 + 26 + 12},
+        {15, 84, 0, true, 12 + 26 + 12},
+        {14, 1020, 14, false, 12 + 14 * 72},
+        {1, 84, 1, false, 84},
+        {0, 84, 0, false, 84},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " schedules in " + std::to_string(c.height) + " px");
+        const Rows rows = rows_that_fit(g, c.total, c.height, more);
+        EXPECT_EQ(rows, (Rows{c.total, c.cards, c.more}));
+        EXPECT_EQ(tile_size(g, rows.cards, rows.more ? more : 0).height, c.tile_height);
+    }
+    for (const std::size_t total : {1u, 2u, 13u, 14u, 15u, 1000u}) {
+        for (int height = 12 + 26 + 12; height <= 1200; ++height) {
+            SCOPED_TRACE(std::to_string(total) + " schedules in " + std::to_string(height) + " px");
+            const Rows rows = rows_that_fit(g, total, height, more);
+            const int drawn = tile_size(g, rows.cards, rows.more ? more : 0).height;
+            ASSERT_LE(drawn, height) << rows.cards << " cards";
+            if (!rows.more) {
+                ASSERT_EQ(rows.cards, total);
+            } else if (rows.cards < total) {
+                ASSERT_GT(tile_size(g, rows.cards + 1, more).height, height) << "one card more would fit";
+            }
+        }
+    }
+}
+
 TEST(HeldCardGeometry, StoredValuesHeldToTheControlTabsRanges) {
     struct Case {
         const char* what;

@@ -1,6 +1,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "tile_fixture.h"
@@ -105,7 +107,7 @@ TEST_F(TasksTest, CardItemsCarryTheTagAndTheCornerRadius) {
     tile->run_relay_now();  // the initialisation thread's message, if already posted
     tile->queue->post("set_task_round_angle");
     tile->run_relay_now();
-    EXPECT_EQ(tile->task_radius, 25);
+    EXPECT_EQ(tile->radius(), 25);
     EXPECT_FALSE(tile->canvas->items()[0].path.contains(QPointF(13, 13)));
 }
 
@@ -114,8 +116,8 @@ TEST_F(TasksTest, DoubleClickOpensTheFirstRecordWithTheTagOrPrintsNo) {
     store("two", "2024-03-13", "share");
     store("three", "2024-03-14", "other");
     std::vector<std::string> opened;
-    Tasks::set_editor_opener([&](Tile*, const TaskRecord& r) { opened.push_back(r.name); });
     auto tile = make_tile();
+    QObject::connect(tile.get(), &Tile::edit_requested, [&](const TaskRecord& r) { opened.push_back(r.name); });
     tile->tasks->show_all();
 
     // On the second card's date text, through the canvas.
@@ -132,7 +134,6 @@ TEST_F(TasksTest, DoubleClickOpensTheFirstRecordWithTheTagOrPrintsNo) {
     tile->tasks->double_click("zzzzz");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no!zzzzz\n");
     EXPECT_EQ(opened.size(), 1u);
-    Tasks::set_editor_opener({});
 }
 
 TEST_F(TasksTest, DeletingRecords) {
@@ -231,6 +232,83 @@ TEST_F(TasksTest, CardTextsStayOnOneLineInsideTheCardAndNeverOverlap) {
     }
     // The stored names are whole.
     for (const std::string& name : names) EXPECT_EQ(TaskRecord::from_value(db->get(name))->name, name);
+}
+
+// The count shrinks to the card's height as well as to its width, and the
+// date to the room the count leaves it: at large fonts a short count would
+// otherwise reach over the date below it, and a long date run under a wide
+// count.
+TEST_F(TasksTest, AtLargeFontsTheCountStaysInsideTheCardAndClearOfTheDate) {
+    const struct {
+        const char* what;
+        std::int64_t title, time, count_scale;
+        Quad card;
+        const char* count;
+    } cases[] = {
+        {"the smallest card, one digit", 20, 20, 30, {200, 40, 12, 12}, "0"},
+        {"the smallest card, two digits", 20, 20, 30, {200, 40, 12, 12}, "-3"},
+        {"the largest card, one digit", 20, 20, 30, {320, 80, 1, 1}, "0"},
+        {"the largest card, six digits", 20, 20, 30, {320, 80, 1, 1}, "-99999"},
+        {"a tiny name, a large date, a wide count", 1, 20, 30, {200, 80, 12, 12}, "-99999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_setting(*settings, key::title_scale, c.title);
+        write_setting(*settings, key::time_scale, c.time);
+        write_setting(*settings, key::count_scale, c.count_scale);
+        write_setting(*settings, key::task_geometry, c.card);
+        db->clear();
+        store("期末考试", "2024-03-16", "aaaaa", c.count);
+        auto tile = make_tile();
+        tile->tasks->show_all();
+        const auto cards = card_texts(*tile);
+        ASSERT_EQ(cards.size(), 1u);
+        const CardTexts& t = cards[0];
+        const double top = static_cast<double>(c.card[3]), bottom = top + static_cast<double>(c.card[1]);
+        EXPECT_GE(t.count->box.top(), top - 0.5);
+        EXPECT_LE(t.count->box.bottom(), bottom + 0.5);
+        EXPECT_FALSE(t.date->box.intersects(t.count->box)) << "the date under the count";
+    }
+}
+
+// The order kept between redraws is read again whenever the rows held
+// change: a write, a write the file refuses (taken back), a reload.
+TEST_F(TasksTest, ARedrawFollowsEveryChangeOfTheRowsHeld) {
+    store("five", "2024-03-16", "aaaaa", "5");
+    store("minus two", "2024-03-09", "bbbbb", "-2");
+    db->hold_rows();
+    auto tile = make_tile();
+    tile->tasks->show_all();
+    ASSERT_EQ(names(*tile), (std::vector<std::string>{"minus two", "five"}));
+
+    const auto put = [&](const std::string& name, const std::string& count, const char* tag) {
+        return Change::put(name, TaskRecord{name, "2024-03-16", count, kCardColor, tag, kTextColor}.to_value());
+    };
+    db->write({put("five", "-9", "aaaaa")});
+    tile->tasks->show_all();
+    EXPECT_EQ(names(*tile), (std::vector<std::string>{"five", "minus two"})) << "a count rewritten";
+    ASSERT_TRUE(db->flush(std::chrono::seconds(10)));
+
+    {
+        StoreLock lock(dir.file("my_db.sqlite"));
+        std::atomic<bool> refused{false};
+        db->write({put("new", "-50", "ccccc"), Change::erase("minus two")},
+                  [&](std::exception_ptr error) { refused = error != nullptr; });
+        tile->tasks->show_all();
+        EXPECT_EQ(names(*tile), (std::vector<std::string>{"new", "five"})) << "a write shown at once";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refused.load(); }, 10000)) << "the locked file refused nothing";
+    }
+    tile->tasks->show_all();
+    EXPECT_EQ(names(*tile), (std::vector<std::string>{"five", "minus two"})) << "a refused write taken back";
+
+    // Another connection changes the file (as a restore of defaults does).
+    {
+        KeyValueStore other(dir.file("my_db.sqlite"), logger);
+        other.remove("five");
+    }
+    db->reload_rows();
+    tile->tasks->show_all();
+    EXPECT_EQ(names(*tile), (std::vector<std::string>{"minus two"})) << "a reload";
 }
 
 TEST_F(TasksTest, ErrorRecordsShowANamesControlCharactersEscaped) {

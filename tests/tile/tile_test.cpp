@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTest>
 
@@ -34,6 +35,32 @@ std::string drag(Tile& tile, QPoint delta) {
     return testing::internal::GetCapturedStdout();
 }
 
+// A card of the canvas is its shape and the texts after it with its tag: an
+// untagged decoration and the line of the schedules left out, drawn after
+// the last card, are not read as part of it.
+TEST(TileCanvasCards, ACardIsItsShapeAndTheTextsOfItsTag) {
+    TileCanvas canvas;
+    QPainterPath box;
+    box.addRect(12, 12, 276, 60);
+    const auto text = [&](const QString& t, const std::string& tag) {
+        canvas.add_text({20, 20}, TextAnchor::NorthWest, t, QFont(), Qt::white, Qt::AlignLeft, tag);
+    };
+    canvas.add_shape(box, Qt::black, Qt::black, 1, "aaaaa");
+    text("期末考试", "aaaaa");
+    text("2027-01-15", "aaaaa");
+    text("30天", "aaaaa");
+    canvas.add_shape(box.translated(0, 72), Qt::black, Qt::black, 1, "");
+    text("装饰", "");
+    canvas.add_shape(box.translated(0, 144), Qt::black, Qt::black, 1, kMoreTag);
+    text("还有 5 个日程", kMoreTag);
+    const std::vector<CanvasCard> cards = canvas.cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].name(), QStringLiteral("期末考试, 2027-01-15, 30天"));
+    EXPECT_FALSE(cards[0].is_more_line());
+    EXPECT_EQ(cards[1].name(), QStringLiteral("还有 5 个日程"));
+    EXPECT_TRUE(cards[1].is_more_line());
+}
+
 Quad stored_geometry(KeyValueStore& settings) { return std::get<Quad>(settings.get(key::tile_geometry).at(0)); }
 
 TEST_F(TileTest, ADragSnapsOnlyWithAutoMarginAndStoresThePlace) {
@@ -60,6 +87,19 @@ TEST_F(TileTest, ADragSnapsOnlyWithAutoMarginAndStoresThePlace) {
     tile->modify_offset(7);
     drag(*tile, {0, 0});
     EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 7, snapped[3]}));
+}
+
+// The tile keeps its place: a release stores it, then moves there.
+TEST_F(TileTest, ReleaseWritesThePlaceFirst) {
+    auto tile = make_tile(tile_window_options(Quad{300, 84, 20, 20}, 1, 0, 0));
+    tile->drag_press({30, 30});
+    testing::internal::CaptureStdout();
+    tile->drag_release({130, 20});
+    // The write is queued; its outcome is told once the store has done it.
+    ASSERT_TRUE(settings->flush(std::chrono::seconds(30))) << "the queued write never finished";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "写入数据库成功\n");
+    EXPECT_EQ(stored_geometry(*settings), (Quad{300, 84, 120, 10}));
+    EXPECT_EQ(tile->pos(), QPoint(120, 10));
 }
 
 TEST_F(TileTest, CloseRequestsFromOutsideAreRefusedButTheProgramsOwnCloseEndsIt) {
@@ -160,7 +200,7 @@ TEST_F(TileTest, AfterATopmostChangeTheEffectIsOnTheTilesNativeWindow) {
             tile->run_relay_now();
             const NativeWindow now = tile->winId();
             ASSERT_NE(now, before) << "a new native window";
-            EXPECT_EQ(tile->hwnd, now);
+            EXPECT_EQ(tile->native_window(), now);
             EXPECT_EQ(seen, (std::vector<std::pair<NativeWindow, std::uint32_t>>{{now, state}}));
         }
     }
@@ -181,7 +221,7 @@ TEST_F(TileTest, ThemeAndTransparencyFromTheStore) {
     EXPECT_EQ(aero->window_effect->policy().AccentState, 3u);
     aero->modify_transparent(1);  // removed and applied again: still aero
     EXPECT_EQ(aero->window_effect->policy().AccentState, 3u);
-    EXPECT_EQ(aero->tile_theme_name, "Aero");
+    EXPECT_EQ(aero->theme_name(), "Aero");
 }
 
 TEST_F(TileTest, RelayHandlesMessagesInPostingOrderAndDropsUnknownOnes) {
@@ -197,7 +237,7 @@ TEST_F(TileTest, RelayHandlesMessagesInPostingOrderAndDropsUnknownOnes) {
 
     EXPECT_EQ(tile->canvas->items().size(), 4u);
     EXPECT_FALSE(tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(tile->tile_theme_name, "Aero");
+    EXPECT_EQ(tile->theme_name(), "Aero");
     EXPECT_TRUE(tile->queue->empty());
     const std::string log = log_text();
     std::size_t at = 0;
@@ -281,8 +321,8 @@ TEST_F(TileTest, ATileShrunkOffTheScreenWhileRunningIsBroughtBackAndStored) {
 TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgram) {
     store("exam", "2024-03-20", "aaaaa");
     int opened = 0;
-    Tasks::set_editor_opener([&](Tile*, const TaskRecord&) { ++opened; });
     auto tile = make_tile();
+    QObject::connect(tile.get(), &Tile::edit_requested, [&] { ++opened; });
     first_drawing(*tile);
     const QPoint card(150, 12 + 30);
     const auto double_click = [&] {
@@ -320,7 +360,6 @@ TEST_F(TileTest, ABusyStoreFailsADoubleClickAndTheMidnightRecountButNotTheProgra
     tile->midnight_watch->check();
     EXPECT_EQ(stored_count(), "8");
     EXPECT_EQ(texts(*tile).at(2), "9天");
-    Tasks::set_editor_opener({});
 }
 
 TEST_F(TileTest, TheBackgroundIsSeeThroughAndTheCardsOpaque) {

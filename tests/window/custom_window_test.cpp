@@ -10,7 +10,6 @@
 #include "common/log.h"
 #include "common/program_dir.h"
 #include "store/key_value_store.h"
-#include "store/settings.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -116,7 +115,7 @@ TEST_F(CustomWindowTest, WindowBindingsDragAndReportAFailedSave) {
     EXPECT_EQ(w.pos(), QPoint(-60, 50)) << "no snapping during motion";
     send(&w, QEvent::MouseButtonRelease, from + QPoint(-100, 10), Qt::LeftButton, Qt::NoButton);
     const std::string out = testing::internal::GetCapturedStdout();
-    // The base hands no store: the failure line, the error, and the move anyway.
+    // The base keeps no place: the failure line, the error, and the move anyway.
     EXPECT_EQ(out.rfind("写入数据库失败\n", 0), 0u) << out;
     EXPECT_GT(out.size(), std::string("写入数据库失败\n").size());
     EXPECT_EQ(w.pos(), QPoint(3, 50));
@@ -131,22 +130,6 @@ TEST_F(CustomWindowTest, WindowBindingsDragAndReportAFailedSave) {
     send(&w, QEvent::MouseButtonPress, QPoint(10, 60), Qt::LeftButton, Qt::LeftButton);
     send(&w, QEvent::MouseMove, QPoint(300, 300), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(w.pos(), QPoint(3, 50)) << "without bindings the window does not move";
-}
-
-TEST_F(CustomWindowTest, ReleaseWithAStoreWritesThePlaceFirst) {
-    auto settings = std::make_unique<KeyValueStore>(dir.file("my_setting.sqlite"), make_file_logger(""));
-    WindowOptions o;
-    o.position = QStringLiteral("custom");
-    o.geometry = std::array<double, 4>{300, 84, 20, 20};
-    CustomWindow w(o);
-    w.drag_press({30, 30});
-    testing::internal::CaptureStdout();
-    w.drag_release({130, 20}, settings.get());
-    // The write is queued; its outcome is told once the store has done it.
-    ASSERT_TRUE(settings->flush(std::chrono::seconds(30))) << "the queued write never finished";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "写入数据库成功\n");
-    EXPECT_EQ(std::get<Quad>(settings->get(key::tile_geometry).at(0)), (Quad{300, 84, 120, 10}));
-    EXPECT_EQ(w.pos(), QPoint(120, 10));
 }
 
 }  // namespace
