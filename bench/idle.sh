@@ -20,9 +20,6 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/e2e/lib.sh"
-# In a network namespace of its own (as root), run again with the same
-# arguments, so that a running Tessly does not turn the measured one away.
-private_network "$0" "$@"
 build=$(cd "${1:?build dir}" && pwd)
 seconds=${IDLE_SECONDS:-60}
 runs=${RUNS:-10}

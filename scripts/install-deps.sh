@@ -28,7 +28,8 @@ if [ "${1:-all}" != run ]; then
     imagemagick xdotool
     # the screen-reader bus and a client reading it (the tile's accessibility tree)
     at-spi2-core dbus python3-gi gir1.2-atspi-2.0 python3-pyatspi
-    # each end-to-end test in a network namespace of its own (ip brings up its loopback)
+    # end-to-end tests with a session bus, or a server on a fixed port, in a
+    # network namespace of their own (ip brings up its loopback)
     iproute2
     # a compositor, for the tile's see-through background
     xcompmgr

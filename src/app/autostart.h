@@ -25,3 +25,20 @@ bool set_autostart(bool on, const std::string& exe_path);
 // The entry as it is stored now (the Run value's data, or the desktop entry's
 // Exec= value); nullopt when there is none.
 std::optional<std::string> autostart_entry();
+
+// The entry checked against the running program, at start when auto_run is
+// 1, so that the check box tells the truth.
+struct AutostartCheck {
+    bool rewritten = false;      // it was missing or started something else: now it starts exe_path
+    std::string was;             // rewritten: the entry before (empty: there was none)
+    std::string error;           // the rewrite failed: why
+    bool disabled = false;       // the system's own switch keeps it from starting: left as it is
+    std::string disabled_where;  // disabled: where that switch was turned off, for the user
+};
+
+// An entry that starts anything but exe_path, quoted as autostart_command
+// writes it (another path, the quotes missing), or none at all, is rewritten;
+// one the system's own switch has turned off (Windows' StartupApproved\Run
+// value with an odd first byte; a desktop entry with Hidden=true or
+// X-GNOME-Autostart-enabled=false) is left alone and reported. Prints nothing.
+AutostartCheck check_autostart(const std::string& exe_path);

@@ -85,34 +85,14 @@ std::string autostart_command(const std::string& exe_path) {
     return value;
 }
 
-std::optional<std::string> autostart_entry() {
-    std::ifstream in(entry_path());
-    if (!in) return std::nullopt;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("Exec=", 0) == 0) return line.substr(5);
-    }
-    return std::nullopt;
-}
+namespace {
 
-bool set_autostart(bool on, const std::string& exe_path) {
+// Writes the entry for exe_path; the reason when it cannot.
+std::string write_entry(const std::string& exe_path) {
     const fs::path path = entry_path();
     std::error_code ec;
-    if (!on) {
-        fs::remove(path, ec);  // an entry that is not there is fine
-        if (ec) {
-            std::cerr << "关闭软件自启动失败: " << path.string() << ": " << ec.message() << std::endl;
-            return false;
-        }
-        std::cout << "关闭软件自启动" << std::endl;
-        return true;
-    }
-
     fs::create_directories(path.parent_path(), ec);
-    if (ec) {
-        std::cerr << "开启软件自启动失败: " << path.parent_path().string() << ": " << ec.message() << std::endl;
-        return false;
-    }
+    if (ec) return path.parent_path().string() + ": " + ec.message();
     std::ostringstream text;
     text << "[Desktop Entry]\n"
          << "Type=Application\n"
@@ -130,19 +110,72 @@ bool set_autostart(bool on, const std::string& exe_path) {
         out << text.str();
         out.close();
         if (!out) {
-            std::cerr << "开启软件自启动失败: cannot write " << tmp.string() << ": " << std::strerror(errno)
-                      << std::endl;
+            const std::string why = "cannot write " + tmp.string() + ": " + std::strerror(errno);
             fs::remove(tmp, ec);
-            return false;
+            return why;
         }
     }
     fs::rename(tmp, path, ec);
     if (ec) {
-        std::cerr << "开启软件自启动失败: " << path.string() << ": " << ec.message() << std::endl;
+        const std::string why = path.string() + ": " + ec.message();
         fs::remove(tmp, ec);
+        return why;
+    }
+    return {};
+}
+
+// The value of `key` in the entry's own group, or nullopt.
+std::optional<std::string> entry_value(const std::string& key) {
+    std::ifstream in(entry_path());
+    if (!in) return std::nullopt;
+    std::string line;
+    bool in_entry = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') in_entry = line == "[Desktop Entry]";
+        if (in_entry && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> autostart_entry() { return entry_value("Exec"); }
+
+bool set_autostart(bool on, const std::string& exe_path) {
+    const fs::path path = entry_path();
+    std::error_code ec;
+    if (!on) {
+        fs::remove(path, ec);  // an entry that is not there is fine
+        if (ec) {
+            std::cerr << "关闭软件自启动失败: " << path.string() << ": " << ec.message() << std::endl;
+            return false;
+        }
+        std::cout << "关闭软件自启动" << std::endl;
+        return true;
+    }
+    if (const std::string why = write_entry(exe_path); !why.empty()) {
+        std::cerr << "开启软件自启动失败: " << why << std::endl;
         return false;
     }
     std::cout << "开启软件自启动" << std::endl;
     std::cout << "('" << autostart_entry().value_or("") << "', 'Application')" << std::endl;
     return true;
+}
+
+AutostartCheck check_autostart(const std::string& exe_path) {
+    AutostartCheck check;
+    const std::optional<std::string> exec = entry_value("Exec");
+    // The desktop's own switches: the entry stays, and does not start.
+    const bool hidden = entry_value("Hidden") == "true";
+    if (hidden || entry_value("X-GNOME-Autostart-enabled") == "false") {
+        check.disabled = true;
+        check.disabled_where = "桌面的自启动设置（" + entry_path().string() + " 中的 " +
+                               (hidden ? "Hidden=true" : "X-GNOME-Autostart-enabled=false") + "）";
+        return check;
+    }
+    if (exec == autostart_command(exe_path)) return check;
+    check.rewritten = true;
+    check.was = exec.value_or("");
+    check.error = write_entry(exe_path);
+    return check;
 }

@@ -10,6 +10,9 @@ namespace {
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kValueName = L"Tessly";
+// Task Manager's and the Settings app's switch for each Run value: binary data
+// whose first byte is odd (0x03) when the user turned the entry off.
+constexpr const wchar_t* kApprovedKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
 std::wstring widen(const std::string& text) {
     if (text.empty()) return {};
@@ -76,6 +79,31 @@ std::optional<std::string> autostart_entry() {
     return narrow(value->data);
 }
 
+namespace {
+
+// True when the system's own switch has turned the value off.
+bool approved_off() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kApprovedKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    BYTE data[16] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    const LONG rc = RegQueryValueExW(key, kValueName, nullptr, &type, data, &size);
+    RegCloseKey(key);
+    return (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) && size > 0 && (data[0] & 1) != 0;
+}
+
+// Turning autostart on in Tessly is the user's word too: the system's switch
+// is set back to on (its value removed) so that the entry does start.
+void approve() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kApprovedKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, kValueName);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
 bool set_autostart(bool on, const std::string& exe_path) {
     HKEY key = nullptr;
     LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, &key);
@@ -92,6 +120,7 @@ bool set_autostart(bool on, const std::string& exe_path) {
             report("RegSetValueExW", rc);
             ok = false;
         } else {
+            approve();
             std::cout << "开启软件自启动" << std::endl;
             LONG error = 0;
             if (auto value = query_value(key, &error)) {
@@ -112,4 +141,27 @@ bool set_autostart(bool on, const std::string& exe_path) {
     }
     RegCloseKey(key);
     return ok;
+}
+
+AutostartCheck check_autostart(const std::string& exe_path) {
+    AutostartCheck check;
+    if (approved_off()) {
+        check.disabled = true;
+        check.disabled_where = "Windows 的启动应用设置（任务管理器的“启动”页，或“设置 > 应用 > 启动”）";
+        return check;
+    }
+    const std::optional<std::string> data = autostart_entry();
+    if (data == autostart_command(exe_path)) return check;
+    check.rewritten = true;
+    check.was = data.value_or("");
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
+    if (rc == ERROR_SUCCESS) {
+        const std::wstring wide = widen(autostart_command(exe_path));
+        rc = RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                            static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    if (rc != ERROR_SUCCESS) check.error = "the Run value cannot be written: error " + std::to_string(rc);
+    return check;
 }

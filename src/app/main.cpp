@@ -1,7 +1,7 @@
-// Tessly's entry: the command line, the single-instance guard (a second start
-// asks the running one to show itself), the toolkit, the program and data
-// folders, the certificate bundle, the log, then the main window and the event
-// loop.
+// Tessly's entry: the command line, the toolkit, the program and data folders,
+// the single-instance guard of the data folder (a second start asks the running
+// one to show itself), the certificate bundle, the log, then the main window
+// and the event loop.
 
 #ifdef __linux__
 #include <malloc.h>
@@ -79,6 +79,14 @@ int entry(int argc, char** argv, const std::string& platform) {
     } catch (const std::exception& e) {
         return fail_start(e.what());
     }
+    // One Tessly per user and data folder: a second start shows the running
+    // one; any other refusal says why.
+    const GuardResult guard = take_single_instance_guard(data.dir);
+    const SecondStartChannel channel = second_start_channel(data.dir);
+    const StartVerdict verdict = judge_start(guard, data.dir, [&] { return ask_to_show(channel.name); });
+    if (!verdict.output.empty()) std::cout << verdict.output << std::endl;
+    if (!verdict.refusal.empty()) return fail_start(verdict.refusal);
+    if (!verdict.run) return verdict.status;
     std::cout << program_dir << std::endl;
     set_program_dir(program_dir);
     load_qt_translation();
@@ -131,9 +139,10 @@ int entry(int argc, char** argv, const std::string& platform) {
         // deleted before the process ends, so the pointer stays good.
         on_quit_request([window] { window->exit(); }, [window] { window->exit_at_once(); });
         // A second start shows the main window, as the tray's "主页" does.
+        if (!channel.note.empty()) TLOG_INFO(logger, "second start: {}", channel.note);
         std::string channel_error;
         listener = listen_for_second_start(
-            second_start_channel(), [window] { window->show_(); }, channel_error);
+            channel.name, [window] { window->show_(); }, channel_error);
         if (!listener) TLOG_INFO(logger, "a second start cannot reach this one: {}", channel_error);
         QApplication::exec();
         // A slider's last position may still be on its way to the disk.
@@ -172,12 +181,5 @@ int main(int argc, char** argv) {
         case CommandLine::run:
             break;
     }
-    const GuardResult guard = take_single_instance_guard();
-    if (guard.outcome == GuardOutcome::already_running) {
-        const int status = report_guard_refusal(guard);
-        ask_to_show(second_start_channel());
-        return status;
-    }
-    if (guard.outcome != GuardOutcome::acquired) return report_guard_refusal(guard);
     return entry(argc, argv, command.platform);
 }

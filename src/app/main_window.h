@@ -171,6 +171,8 @@ private:
     // The Other tab's switches and margin (main_window_tabs.cpp).
     void connect_other_tab();
     void set_auto_run(int value);
+    // At start with auto_run 1: the entry set right, or the box off where the system turned it off.
+    void check_auto_run();
     void set_tile_top(int value);
     void set_task_radius(int value);
     void set_reopen_to_backend(int value);

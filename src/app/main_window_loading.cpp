@@ -111,7 +111,10 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
             [&](MainWindow& w) { w.other_tab_->show_value(key::tile_top, tile_top); },
             [&](MainWindow& w) { w.other_tab_->show_value(key::task_radius, task_radius); },
             [&](MainWindow& w) { w.other_tab_->show_value(key::reopen_to_backend, reopen); },
-            [&](MainWindow& w) { w.other_tab_->show_value(key::auto_run, auto_run); },
+            [&](MainWindow& w) {
+                w.other_tab_->show_value(key::auto_run, auto_run);
+                if (auto_run == 1) w.check_auto_run();
+            },
             [&](MainWindow& w) { w.other_tab_->show_value(key::tile_auto_margin, auto_margin); },
             [&](MainWindow& w) { w.other_tab_->show_margin_length(margin_length); },
             [&](MainWindow& w) { w.other_tab_->show_value(key::tile_transparent, transparent); },

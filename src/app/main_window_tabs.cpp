@@ -265,6 +265,23 @@ void MainWindow::set_auto_run(int value) {
     if (!mysetting_dict_) return;
     write_setting_item(key::auto_run, std::int64_t{value});
     set_autostart(value != 0, autostart_exe());
+    other_tab_->set_tip(key::auto_run, {});
+}
+
+void MainWindow::check_auto_run() {
+    const std::string exe = autostart_exe();
+    const AutostartCheck check = check_autostart(exe);
+    if (check.disabled) {
+        // The system will not start it, whatever is stored: the box says so.
+        other_tab_->show_value(key::auto_run, 0);
+        other_tab_->set_tip(key::auto_run, QString::fromStdString("开机自启已在" + check.disabled_where + "中关闭"));
+        TLOG_INFO(logger_, "autostart is turned off in {}", check.disabled_where);
+    } else if (check.rewritten && check.error.empty()) {
+        TLOG_INFO(logger_, "autostart entry '{}' did not start this program: rewritten to start {}", check.was, exe);
+    } else if (check.rewritten) {
+        TLOG_ERROR(logger_, "autostart entry '{}' does not start this program and cannot be rewritten: {}", check.was,
+                   check.error);
+    }
 }
 
 void MainWindow::set_tile_top(int value) {

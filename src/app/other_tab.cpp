@@ -88,6 +88,10 @@ void OtherTab::undo(const char* key) {
     if (CheckButton* check = button(key)) check->undo();
 }
 
+void OtherTab::set_tip(const char* key, const QString& tip) {
+    if (CheckButton* check = button(key)) check->setToolTip(tip);
+}
+
 QString OtherTab::margin_length_text() const { return margin_length_->text(); }
 
 void OtherTab::show_margin_length(long long value) { margin_length_->set_value(value); }

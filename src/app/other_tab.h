@@ -27,6 +27,8 @@ public:
     void show_value(const char* key, int value);
     // Shows the value from before the user's last click of that button again.
     void undo(const char* key);
+    // The tooltip of a check button: why it shows what it shows (empty: none).
+    void set_tip(const char* key, const QString& tip);
 
     // The snapping margin as typed.
     QString margin_length_text() const;

@@ -1,21 +1,30 @@
-// The Windows side: a named pipe whose name carries the user's SID and whose
-// only access rule lets that user in. One thread waits on it (overlapped I/O,
-// no timer) and reads each request with a deadline. Qt-free, so the mingw
-// build tests it under wine.
+// The Windows side: a message-mode named pipe whose name carries the user's
+// SID and the data folder, and whose only access rule lets that user in. One
+// thread serves every client side by side with overlapped I/O: one instance
+// always waits for the next client, each connected one is read with a
+// deadline and dropped when it passes. Qt-free, so the mingw build tests it
+// under wine.
 
 #include <windows.h>
 // after windows.h
 #include <sddl.h>
 
-#include <atomic>
+#include <algorithm>
+#include <list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/second_start.h"
 
 namespace {
 
 constexpr DWORD kRequestLength = sizeof kShowRequest - 1;
+constexpr DWORD kAnswerLength = sizeof kShownAnswer - 1;
+// WaitForMultipleObjects takes 64 handles: the stop event, the waiting
+// instance and 62 clients. Beyond that the oldest client is dropped, never
+// the new one (a real second start).
+constexpr size_t kMaxClients = MAXIMUM_WAIT_OBJECTS - 2;
 
 std::wstring wide_from_utf8(const std::string& text) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -34,10 +43,10 @@ std::string error_text(DWORD code) {
     return message;
 }
 
-// The running user's SID as text ("S-1-5-21-…"), or empty.
-std::string user_sid() {
+// The SID (as text, "S-1-5-21-…") of the user a process runs as, or empty.
+std::string process_sid(HANDLE process) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::string buffer(size, '\0');
@@ -53,6 +62,19 @@ std::string user_sid() {
     return sid;
 }
 
+std::string user_sid() { return process_sid(GetCurrentProcess()); }
+
+// True when the process serving `pipe` runs as this user.
+bool server_is_us(HANDLE pipe) {
+    ULONG pid = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &pid)) return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    const std::string sid = process_sid(process);
+    CloseHandle(process);
+    return !sid.empty() && sid == user_sid();
+}
+
 class PipeListener : public SecondStartListener {
 public:
     PipeListener(std::wstring name, std::function<void()> show) : name_(std::move(name)), show_(std::move(show)) {}
@@ -60,8 +82,13 @@ public:
     ~PipeListener() override {
         SetEvent(stop_);
         if (thread_.joinable()) thread_.join();
-        if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
-        if (io_) CloseHandle(io_);
+        for (Instance& c : clients_) close_instance(c);
+        close_instance(waiting_);
+        // A cancelled read that never ended has had the time it gets.
+        for (Instance& c : cancelled_) {
+            WaitForSingleObject(c.overlapped.hEvent, 1000);
+            CloseHandle(c.overlapped.hEvent);
+        }
         if (stop_) CloseHandle(stop_);
         if (security_.lpSecurityDescriptor) LocalFree(security_.lpSecurityDescriptor);
     }
@@ -76,12 +103,16 @@ public:
             error = "second start channel: " + error_text(GetLastError());
             return false;
         }
-        io_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         // The first instance of the name is ours, or the channel is not used:
-        // a pipe someone else made first must not receive our clients.
-        pipe_ = make_pipe(FILE_FLAG_FIRST_PIPE_INSTANCE);
-        if (pipe_ == INVALID_HANDLE_VALUE) {
+        // a pipe someone else made first must not receive our clients. (The
+        // flag says so to Windows; wine ignores it, so a pipe already there
+        // is looked for first too.)
+        if (WaitNamedPipeW(name_.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND) {
+            error = "second start channel: the pipe is there already (another program's)";
+            return false;
+        }
+        if (!open_waiting(FILE_FLAG_FIRST_PIPE_INSTANCE)) {
             error = "second start channel: " + error_text(GetLastError());
             return false;
         }
@@ -90,120 +121,212 @@ public:
     }
 
 private:
-    HANDLE make_pipe(DWORD first) {
-        return CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | first,
-                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                kRequestLength + 1, 0, &security_);
-    }
+    struct Instance {
+        HANDLE pipe = INVALID_HANDLE_VALUE;
+        OVERLAPPED overlapped{};
+        char received[kRequestLength + 1] = {};
+        ULONGLONG deadline = 0;
+        enum { reading, answering, closing } stage = reading;
+    };
 
-    // Waits for the I/O under io_ to end, at most `ms`; false on stop or time-out
-    // (the I/O is then cancelled).
-    bool wait_io(DWORD ms, DWORD& bytes, DWORD& failure) {
-        const HANDLE events[] = {io_, stop_};
-        const DWORD woke = WaitForMultipleObjects(2, events, FALSE, ms);
-        if (woke != WAIT_OBJECT_0) {
-            CancelIo(pipe_);
-            GetOverlappedResult(pipe_, &overlapped_, &bytes, TRUE);
-            failure = ERROR_OPERATION_ABORTED;
-            return false;
+    // A new instance waiting for its client (a client may already be there).
+    bool open_waiting(DWORD first = 0) {
+        waiting_ = Instance{};
+        waiting_.pipe =
+            CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | first,
+                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                             PIPE_UNLIMITED_INSTANCES, kAnswerLength, kRequestLength + 1, 0, &security_);
+        if (waiting_.pipe == INVALID_HANDLE_VALUE) return false;
+        waiting_.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (ConnectNamedPipe(waiting_.pipe, &waiting_.overlapped)) {
+            SetEvent(waiting_.overlapped.hEvent);
+        } else {
+            const DWORD code = GetLastError();
+            // Connected before the call (and maybe gone again, with its
+            // message still there to read): served as any other.
+            if (code == ERROR_PIPE_CONNECTED || code == ERROR_NO_DATA)
+                SetEvent(waiting_.overlapped.hEvent);
+            else if (code != ERROR_IO_PENDING) {
+                close_instance(waiting_);
+                SetLastError(code);
+                return false;
+            }
         }
-        failure = GetOverlappedResult(pipe_, &overlapped_, &bytes, FALSE) ? 0 : GetLastError();
         return true;
     }
 
-    bool stopping() const { return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0; }
-
-    void run() {
-        while (!stopping()) {
-            overlapped_ = OVERLAPPED{};
-            overlapped_.hEvent = io_;
-            ResetEvent(io_);
-            DWORD bytes = 0, failure = 0;
-            bool connected = ConnectNamedPipe(pipe_, &overlapped_) != 0;
-            if (!connected) {
-                const DWORD code = GetLastError();
-                if (code == ERROR_PIPE_CONNECTED || code == ERROR_NO_DATA) {
-                    // A client came (and maybe went) before the wait: its bytes
-                    // are still there to read.
-                    connected = true;
-                } else if (code == ERROR_IO_PENDING) {
-                    if (!wait_io(INFINITE, bytes, failure)) return;  // stopped
-                    connected = failure == 0;
-                } else {
-                    return;  // the pipe no longer works: the channel ends, the program goes on
-                }
+    // Ends a client: false when its I/O, cancelled, did not end within a
+    // moment; the system may then still write into its OVERLAPPED, which must
+    // stay alive (drop() keeps it), and the thread never hangs here.
+    static bool close_instance(Instance& c) {
+        bool settled = true;
+        if (c.pipe != INVALID_HANDLE_VALUE) {
+            if (!HasOverlappedIoCompleted(&c.overlapped)) {
+                CancelIo(c.pipe);
+                settled = WaitForSingleObject(c.overlapped.hEvent, 1000) == WAIT_OBJECT_0;
             }
-            if (connected && read_request()) show_();
-            // The same pipe serves the next client (never closed, so the name
-            // is never free for someone else to take); disconnecting drops
-            // whatever the last one left unread.
-            DisconnectNamedPipe(pipe_);
+            DisconnectNamedPipe(c.pipe);
+            CloseHandle(c.pipe);
+            c.pipe = INVALID_HANDLE_VALUE;
+        }
+        if (settled && c.overlapped.hEvent) {
+            CloseHandle(c.overlapped.hEvent);
+            c.overlapped.hEvent = nullptr;
+        }
+        return settled;
+    }
+
+    void drop(std::list<Instance>::iterator it) {
+        if (close_instance(*it)) {
+            clients_.erase(it);
+        } else {
+            cancelled_.splice(cancelled_.end(), clients_, it);
         }
     }
 
-    // True when the client sent exactly the request and closed, within the time.
-    bool read_request() {
-        char received[kRequestLength + 1];
-        DWORD got = 0;
-        const ULONGLONG deadline = GetTickCount64() + kShowRequestTimeoutMs;
+    // Starts reading the client's one message; false when it is already over.
+    bool start_read(Instance& c) {
+        ResetEvent(c.overlapped.hEvent);
+        if (ReadFile(c.pipe, c.received, sizeof c.received, nullptr, &c.overlapped)) return true;
+        const DWORD code = GetLastError();
+        return code == ERROR_IO_PENDING || code == ERROR_MORE_DATA;
+    }
+
+    // The I/O under way for the client has ended: true while it stays served.
+    // The answer goes out before the window is shown: a client that has gone
+    // meanwhile (it gave up while this Tessly was suspended) was told no. After
+    // the answer, the client's end is waited for: disconnecting at once would
+    // throw the answer away before the client has read it.
+    bool finish(Instance& c) {
+        DWORD bytes = 0;
+        const BOOL ok = GetOverlappedResult(c.pipe, &c.overlapped, &bytes, FALSE);
+        if (c.stage == Instance::closing) return false;
+        if (c.stage == Instance::answering) {
+            if (!ok || bytes != kAnswerLength) return false;
+            show_();
+            c.stage = Instance::closing;
+            return start_read(c);
+        }
+        // A message longer than the word ends with ERROR_MORE_DATA.
+        if (!ok || bytes != kRequestLength || std::string(c.received, bytes) != kShowRequest) return false;
+        c.stage = Instance::answering;
+        c.deadline = GetTickCount64() + kShowRequestTimeoutMs;
+        ResetEvent(c.overlapped.hEvent);
+        if (WriteFile(c.pipe, kShownAnswer, kAnswerLength, nullptr, &c.overlapped)) return true;
+        return GetLastError() == ERROR_IO_PENDING;
+    }
+
+    void run() {
         for (;;) {
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline) return false;
-            overlapped_ = OVERLAPPED{};
-            overlapped_.hEvent = io_;
-            ResetEvent(io_);
-            DWORD bytes = 0, failure = 0;
-            if (!ReadFile(pipe_, received + got, sizeof received - got, nullptr, &overlapped_)) {
-                failure = GetLastError();
-                if (failure == ERROR_IO_PENDING && !wait_io(static_cast<DWORD>(deadline - now), bytes, failure))
-                    return false;
-                if (failure == ERROR_IO_PENDING) failure = 0;
-            } else {
-                GetOverlappedResult(pipe_, &overlapped_, &bytes, FALSE);
+            std::vector<HANDLE> events{stop_, waiting_.overlapped.hEvent};
+            for (Instance& c : clients_) events.push_back(c.overlapped.hEvent);
+            DWORD wait = INFINITE;
+            if (!clients_.empty()) {
+                const ULONGLONG now = GetTickCount64();
+                ULONGLONG first = clients_.front().deadline;
+                for (const Instance& c : clients_) first = std::min(first, c.deadline);
+                wait = first > now ? static_cast<DWORD>(first - now) : 0;
             }
-            if (failure == ERROR_BROKEN_PIPE)  // the client closed
-                return got == kRequestLength && std::string(received, got) == kShowRequest;
-            if (failure != 0 && failure != ERROR_MORE_DATA) return false;
-            got += bytes;
-            if (got > kRequestLength) return false;
+            const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
+            if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;  // stopped, or the channel no longer works
+            if (woke == WAIT_OBJECT_0 + 1) {
+                if (clients_.size() >= kMaxClients) drop(clients_.begin());
+                clients_.push_back(waiting_);
+                waiting_ = Instance{};
+                Instance& c = clients_.back();
+                c.deadline = GetTickCount64() + kShowRequestTimeoutMs;
+                if (!start_read(c)) drop(std::prev(clients_.end()));
+                // The next client finds an instance waiting for it at once.
+                if (!open_waiting()) return;
+                continue;
+            }
+            if (woke > WAIT_OBJECT_0 + 1 && woke < WAIT_OBJECT_0 + events.size()) {
+                auto it = std::next(clients_.begin(), woke - WAIT_OBJECT_0 - 2);
+                if (!finish(*it)) drop(it);
+                continue;
+            }
+            // Time is up for some: drop those that are late.
+            const ULONGLONG now = GetTickCount64();
+            for (auto it = clients_.begin(); it != clients_.end();) {
+                auto next = std::next(it);
+                if (it->deadline <= now) drop(it);
+                it = next;
+            }
         }
     }
 
     std::wstring name_;
     std::function<void()> show_;
     SECURITY_ATTRIBUTES security_{};
-    HANDLE pipe_ = INVALID_HANDLE_VALUE;
-    HANDLE io_ = nullptr;
     HANDLE stop_ = nullptr;
-    OVERLAPPED overlapped_{};
+    Instance waiting_;
+    std::list<Instance> clients_;
+    std::list<Instance> cancelled_;  // closed, their cancelled I/O not yet seen to end
     std::thread thread_;
 };
 
 }  // namespace
 
-std::string second_start_channel() {
+ChannelFolder channel_folder(const char*, unsigned, const std::string&) { return {}; }
+
+SecondStartChannel second_start_channel(const std::string& data_dir) {
+    SecondStartChannel channel;
     const std::string sid = user_sid();
-    return sid.empty() ? std::string() : "\\\\.\\pipe\\Tessly-show-" + sid;
+    if (sid.empty()) {
+        channel.note = "the user's SID cannot be read: " + error_text(GetLastError());
+        return channel;
+    }
+    channel.name = "\\\\.\\pipe\\Tessly-show-" + sid + "-" + data_folder_key(data_dir);
+    return channel;
 }
 
-bool ask_to_show(const std::string& channel) {
-    if (channel.empty()) return false;
+ShowAnswer ask_to_show(const std::string& channel) {
+    if (channel.empty()) return ShowAnswer::unreachable;
     const std::wstring name = wide_from_utf8(channel);
     // The running Tessly may bring its window to the front: the user has just
     // started this one, so the foreground is ours to hand over.
     AllowSetForegroundWindow(ASFW_ANY);
+    const ULONGLONG deadline = GetTickCount64() + kShowAnswerTimeoutMs;
+    const auto left = [&] {
+        const ULONGLONG now = GetTickCount64();
+        return now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+    };
     HANDLE pipe = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 2 && pipe == INVALID_HANDLE_VALUE; ++attempt) {
-        pipe = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (pipe == INVALID_HANDLE_VALUE) {
-            if (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeW(name.c_str(), 2000)) return false;
-        }
+    while (pipe == INVALID_HANDLE_VALUE) {
+        pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                           nullptr);
+        if (pipe != INVALID_HANDLE_VALUE) break;
+        // Every instance busy: one that does not take new clients.
+        if (GetLastError() != ERROR_PIPE_BUSY) return ShowAnswer::unreachable;
+        if (left() == 0 || !WaitNamedPipeW(name.c_str(), left())) return ShowAnswer::silent;
     }
-    if (pipe == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool sent = WriteFile(pipe, kShowRequest, kRequestLength, &written, nullptr) && written == kRequestLength;
+    ShowAnswer answer = ShowAnswer::unreachable;
+    if (server_is_us(pipe)) {
+        answer = ShowAnswer::silent;
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD bytes = 0;
+        // Done, or waited for until the time is up (then cancelled).
+        const auto io_done = [&](BOOL started) {
+            if (!started && GetLastError() != ERROR_IO_PENDING) return false;
+            if (WaitForSingleObject(overlapped.hEvent, left()) != WAIT_OBJECT_0) {
+                CancelIo(pipe);
+                GetOverlappedResult(pipe, &overlapped, &bytes, TRUE);
+                return false;
+            }
+            return GetOverlappedResult(pipe, &overlapped, &bytes, FALSE) != 0;
+        };
+        if (io_done(WriteFile(pipe, kShowRequest, kRequestLength, nullptr, &overlapped)) && bytes == kRequestLength) {
+            char got[kAnswerLength + 1] = {};
+            ResetEvent(overlapped.hEvent);
+            if (io_done(ReadFile(pipe, got, sizeof got, nullptr, &overlapped)) &&
+                std::string(got, bytes) == kShownAnswer)
+                answer = ShowAnswer::shown;
+        }
+        CloseHandle(overlapped.hEvent);
+    }
     CloseHandle(pipe);
-    return sent;
+    return answer;
 }
 
 std::unique_ptr<SecondStartListener> listen_for_second_start(const std::string& channel, std::function<void()> show,

@@ -1,58 +1,55 @@
 #pragma once
-// The single-instance guard: TCP port 60123 held by a socket that is bound but
-// never listens, for the life of the process. The loopback address is always
-// held, so the lock is one for the whole machine whatever the host name
-// resolves to; the host name's own address is held too where it can be bound,
-// so an instance that holds only that address is also seen. Only "address
-// already in use" means another instance runs.
+// The single-instance guard: one Tessly per user and data folder. Linux holds
+// a write lock (fcntl) on "tessly.lock" in the data folder; Windows holds a
+// mutex in the session's Local\ namespace named with the user's SID and the
+// data folder, and a lock on the same file (for other users and sessions on a
+// shared folder). Each is released by the system when the process ends,
+// kill -9 included, so a crash never keeps the next start out. No network port: two
+// users of one machine, or two portable copies with their own folders, each
+// run their own Tessly. Qt-free.
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
-struct sockaddr_in;
-
-inline constexpr int kGuardPort = 60123;
-
 enum class GuardOutcome {
-    acquired,         // this process now holds the bind
-    already_running,  // another process holds it
-    failed,           // anything else; `error` says what
+    acquired,  // this process now holds the data folder
+    held,      // another process holds it
+    failed,    // the lock cannot be taken at all; `error` says why
 };
 
 struct GuardResult {
     GuardOutcome outcome = GuardOutcome::failed;
-    std::string address;  // the addresses bound, or the one that was refused
-    std::string error;
+    std::string lock;          // what was locked: the lock file, or the mutex's name
+    std::string error;         // failed: the system's reason
+    long holder_pid = 0;       // held: the holding process where the system names it, else 0
+    bool holder_is_us = true;  // held: false when the holder runs as another user
+    std::string holder_user;   // held by another user: its name (or number)
 };
 
-// The IPv4 address (dotted) the machine's host name resolves to, or nothing
-// when the name cannot be read or resolved.
-using HostAddressLookup = std::function<std::optional<std::string>()>;
-std::optional<std::string> host_name_address();
+// The lock file (or mutex) for `data_dir` is taken and kept until the process
+// ends; it is never inherited by a program Tessly starts.
+GuardResult take_single_instance_guard(const std::string& data_dir);
 
-// The system's bind of a new socket to an address, as tests see it: gives 0 or
-// the system's error number (errno; WSAGetLastError() on Windows).
-using SocketBindCall = std::function<int(std::intptr_t socket, const sockaddr_in& address)>;
+// A short text that stands for the data folder in per-folder names (the
+// second-start channel, the mutex): a hash of its real, absolute path (on
+// Windows of that path in lower case), 16 hex digits.
+std::string data_folder_key(const std::string& data_dir);
 
-// Binds and keeps the sockets open until the process ends (they are
-// deliberately never closed). `port`, `lookup` and `bind_call` (empty: the
-// system's bind) are parameters for tests only.
-GuardResult take_single_instance_guard(int port = kGuardPort, const HostAddressLookup& lookup = host_name_address,
-                                       const SocketBindCall& bind_call = {});
+// What the running Tessly said when a second start asked it to show itself.
+enum class ShowAnswer {
+    shown,        // it showed its main window
+    unreachable,  // no channel there, or one that is not that user's own
+    silent,       // it took the request and did not answer in time (stopped, hung)
+};
 
-// Wraps an entry function: runs it only when the guard is acquired. On
-// already_running prints "程序已经在运行了" and returns 0; on failed reports
-// the error on standard error and returns 1.
-template <typename Entry, typename... Args>
-int just_one_instance(Entry&& entry, Args&&... args);
+// What a start does once the guard has been tried.
+struct StartVerdict {
+    bool run = false;     // true: go on and start
+    int status = 0;       // otherwise the exit status
+    std::string output;   // a line for standard output ("程序已经在运行了")
+    std::string refusal;  // a refusal for the user (a message box and standard error), naming the data folder
+};
 
-int report_guard_refusal(const GuardResult& result);
-
-template <typename Entry, typename... Args>
-int just_one_instance(Entry&& entry, Args&&... args) {
-    const GuardResult guard = take_single_instance_guard();
-    if (guard.outcome != GuardOutcome::acquired) return report_guard_refusal(guard);
-    return entry(std::forward<Args>(args)...);
-}
+// `ask` asks the running Tessly of this user and data folder to show itself;
+// it is called only when the guard is held.
+StartVerdict judge_start(const GuardResult& guard, const std::string& data_dir, const std::function<ShowAnswer()>& ask);

@@ -1,79 +1,67 @@
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
-#include <iostream>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "common/single_instance.h"
-#include "common/single_instance_os.h"
+#include "common/utf8_path.h"
 
-namespace {
-
-constexpr const char* kLoopback = "127.0.0.1";
-
-std::string with_port(const std::string& address, int port) { return address + ":" + std::to_string(port); }
-
-}  // namespace
-
-std::optional<std::string> host_name_address() {
-    std::string error;
-    if (!guard_sockets_ready(error)) return std::nullopt;
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return std::nullopt;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    return std::string(text);
+std::string data_folder_key(const std::string& data_dir) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::weakly_canonical(path_from_utf8(data_dir), ec);
+    if (ec) path = std::filesystem::absolute(path_from_utf8(data_dir), ec);
+    if (ec) path = path_from_utf8(data_dir);
+    std::string text = path_to_utf8(path.make_preferred());
+#ifdef _WIN32
+    // One folder has many spellings on Windows: C:\Tessly and c:\tessly.
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    // FNV-1a, 64 bits: stable across builds and systems.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
-GuardResult take_single_instance_guard(int port, const HostAddressLookup& lookup, const SocketBindCall& bind_call) {
-    GuardResult result;
-    // Loopback is there whatever the host name resolves to, at this start or
-    // at any other: it alone makes the lock machine-wide.
-    result.address = with_port(kLoopback, port);
-    const GuardBind loopback = bind_guard(kLoopback, port, bind_call);
-    if (loopback.status != GuardBind::bound) {
-        result.outcome = loopback.status == GuardBind::in_use ? GuardOutcome::already_running : GuardOutcome::failed;
-        result.error = loopback.error;
-        return result;
+StartVerdict judge_start(const GuardResult& guard, const std::string& data_dir,
+                         const std::function<ShowAnswer()>& ask) {
+    StartVerdict verdict;
+    if (guard.outcome == GuardOutcome::acquired) {
+        verdict.run = true;
+        return verdict;
     }
-    const std::optional<std::string> host = lookup ? lookup() : std::nullopt;
-    if (host && *host != kLoopback) {
-        const GuardBind own = bind_guard(*host, port, bind_call);
-        if (own.status == GuardBind::in_use) {
-            // An instance that holds only the host's address (an older build).
-            release_guard(loopback.handle);
-            result.outcome = GuardOutcome::already_running;
-            result.address = with_port(*host, port);
-            result.error = own.error;
-            return result;
-        }
-        // A name that resolves to an address not on this machine (a stale hosts
-        // entry) must not keep the program from starting: loopback suffices.
-        if (own.status == GuardBind::bound) result.address += ", " + with_port(*host, port);
+    verdict.status = 1;
+    if (guard.outcome == GuardOutcome::failed) {
+        verdict.refusal = "无法锁定数据文件夹 " + data_dir + "（" + guard.lock + "）：" + guard.error +
+                          "\nThe data folder " + data_dir + " cannot be locked (" + guard.lock + "): " + guard.error;
+        return verdict;
     }
-    result.outcome = GuardOutcome::acquired;
-    return result;
-}
-
-int report_guard_refusal(const GuardResult& result) {
-    if (result.outcome == GuardOutcome::already_running) {
-        std::cout << "程序已经在运行了" << std::endl;
-        return 0;
+    if (!guard.holder_is_us) {
+        const bool named = !guard.holder_user.empty();
+        verdict.refusal = "数据文件夹 " + data_dir + " 正被另一个用户" +
+                          (named ? "（" + guard.holder_user + "）" : std::string("或另一个会话")) +
+                          "的 Tessly 使用。\nThe data folder " + data_dir + " is in use by the Tessly of another user" +
+                          (named ? " (" + guard.holder_user + ")." : std::string(" or session."));
+        return verdict;
     }
-    std::cerr << "Tessly: cannot take the single-instance guard on " << result.address << ": " << result.error
-              << std::endl;
-    return 1;
+    const ShowAnswer answer = ask ? ask() : ShowAnswer::unreachable;
+    if (answer == ShowAnswer::shown) {
+        verdict.status = 0;
+        verdict.output = "程序已经在运行了";
+        return verdict;
+    }
+    const std::string process = guard.holder_pid > 0 ? std::to_string(guard.holder_pid) : std::string();
+    const std::string why_zh = answer == ShowAnswer::silent ? "没有响应" : "无法联系";
+    const std::string why_en = answer == ShowAnswer::silent ? "does not answer" : "cannot be reached";
+    verdict.refusal = "数据文件夹 " + data_dir + " 正被另一个 Tessly" +
+                      (process.empty() ? std::string() : "（进程 " + process + "）") + "使用，但它" + why_zh +
+                      "。请结束它后再启动 Tessly。\nThe data folder " + data_dir + " is held by a Tessly" +
+                      (process.empty() ? std::string() : " (process " + process + ")") + " that " + why_en + ".";
+    return verdict;
 }

@@ -1,42 +1,75 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "common/single_instance.h"
-#include "common/single_instance_os.h"
 
-bool guard_sockets_ready(std::string&) { return true; }
+namespace {
 
-GuardBind bind_guard(const std::string& ipv4, int port, const SocketBindCall& call) {
-    GuardBind result;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, ipv4.c_str(), &sa.sin_addr) != 1) {
-        result.error = "not an IPv4 address: " + ipv4;
-        return result;
-    }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+std::string user_name(uid_t uid) {
+    if (const passwd* pw = getpwuid(uid); pw && pw->pw_name) return pw->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+}  // namespace
+
+GuardResult take_single_instance_guard(const std::string& data_dir) {
+    GuardResult result;
+    result.lock = data_dir + "/tessly.lock";
+    // Close-on-exec: a program Tessly starts (the browser) must not keep the
+    // data folder once Tessly has ended. The lock is a POSIX record lock, so
+    // the system names its holder.
+    int fd = open(result.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool may_lock = fd >= 0;
+    // Another user's lock file in a folder both may write: it cannot be
+    // locked, but who holds it can still be read.
+    if (fd < 0 && errno == EACCES) fd = open(result.lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         result.error = std::strerror(errno);
         return result;
     }
-    const int err = call ? call(fd, sa) : (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno);
-    if (err != 0) {
-        close(fd);
-        result.status = err == EADDRINUSE ? GuardBind::in_use : GuardBind::unavailable;
-        result.error = std::strerror(err);
+    if (!may_lock) {
+        struct flock holder {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        if (fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK) {
+            close(fd);
+            result.error = std::strerror(EACCES);
+            return result;
+        }
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (may_lock && fcntl(fd, F_SETLK, &whole) == 0) {
+        // Kept open (and so locked) until the process ends.
+        result.outcome = GuardOutcome::acquired;
         return result;
     }
-    result.status = GuardBind::bound;
-    result.handle = fd;
+    const int error = may_lock ? errno : EAGAIN;
+    if (error != EAGAIN && error != EACCES) {
+        close(fd);
+        result.error = std::strerror(error);
+        return result;
+    }
+    result.outcome = GuardOutcome::held;
+    struct flock holder {};
+    holder.l_type = F_WRLCK;
+    holder.l_whence = SEEK_SET;
+    if (fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) result.holder_pid = holder.l_pid;
+    close(fd);
+    // The holder's user is the owner of its /proc entry. A holder in another
+    // pid namespace shows as pid 0: taken as this user's, so the channel is
+    // asked.
+    struct stat st {};
+    if (result.holder_pid > 0 && stat(("/proc/" + std::to_string(result.holder_pid)).c_str(), &st) == 0 &&
+        st.st_uid != geteuid()) {
+        result.holder_is_us = false;
+        result.holder_user = user_name(st.st_uid);
+    }
     return result;
-}
-
-void release_guard(std::intptr_t handle) {
-    if (handle >= 0) close(static_cast<int>(handle));
 }

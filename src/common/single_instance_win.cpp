@@ -1,72 +1,106 @@
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <windows.h>
+// after windows.h
+#include <sddl.h>
 
 #include "common/single_instance.h"
-#include "common/single_instance_os.h"
 
 namespace {
 
-std::string wsa_message(int code) {
+std::string error_text(DWORD code) {
     char* text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+                   code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
     std::string message = text ? text : ("error " + std::to_string(code));
     if (text) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     return message;
 }
 
-// Winsock is started once and never cleaned up: the guard's sockets live as
-// long as the process.
-bool winsock_ready(std::string& error) {
-    static const int rc = [] {
-        WSADATA wsa;
-        return WSAStartup(MAKEWORD(2, 2), &wsa);
-    }();
-    if (rc != 0) error = wsa_message(rc);
-    return rc == 0;
+// The running user's SID as text ("S-1-5-21-…"), or empty.
+std::string user_sid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    std::string sid;
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        LPSTR text = nullptr;
+        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+            sid = text;
+            LocalFree(text);
+        }
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+std::wstring widen(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
 }
 
 }  // namespace
 
-bool guard_sockets_ready(std::string& error) { return winsock_ready(error); }
-
-GuardBind bind_guard(const std::string& ipv4, int port, const SocketBindCall& call) {
-    GuardBind result;
-    if (!winsock_ready(result.error)) return result;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<u_short>(port));
-    if (inet_pton(AF_INET, ipv4.c_str(), &sa.sin_addr) != 1) {
-        result.error = "not an IPv4 address: " + ipv4;
+GuardResult take_single_instance_guard(const std::string& data_dir) {
+    GuardResult result;
+    const std::string sid = user_sid();
+    if (sid.empty()) {
+        result.error = "the user's SID cannot be read: " + error_text(GetLastError());
         return result;
     }
-    // Not inheritable: a program Tessly starts (the browser of the update
-    // check, a link of the help) would otherwise keep the port bound after
-    // Tessly has ended, and the next start would be refused.
-    const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) {
-        result.error = wsa_message(WSAGetLastError());
+    // Local\: this session's namespace, where no other session can take the
+    // name first; the SID and the folder make it this user's and this folder's.
+    result.lock = "Local\\Tessly-" + sid + "-" + data_folder_key(data_dir);
+    const std::wstring name(result.lock.begin(), result.lock.end());
+    // Not inheritable (no security attributes): a program Tessly starts must
+    // not keep the mutex once Tessly has ended.
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) {
+        const DWORD code = GetLastError();
+        // A mutex of that name that this user may not open: not ours to use.
+        result.error = error_text(code);
         return result;
     }
-    // Without SO_EXCLUSIVEADDRUSE another process could still take the port
-    // with SO_REUSEADDR; the guard must be exclusive.
-    BOOL exclusive = TRUE;
-    setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-    const int err =
-        call ? call(static_cast<std::intptr_t>(s), sa)
-             : (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR ? WSAGetLastError() : 0);
-    if (err != 0) {
-        closesocket(s);
-        result.status = (err == WSAEADDRINUSE || err == WSAEACCES) ? GuardBind::in_use : GuardBind::unavailable;
-        result.error = wsa_message(err);
+    // Ownership, not mere existence, marks the holder: a start that only
+    // opened the name to look is never mistaken for one, and the mutex of a
+    // process that died is handed on as abandoned. The owning thread is the
+    // GUI thread, which lives as long as the process.
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        // The mutex keeps out this user's other starts in this session; a
+        // lock on a file in the folder keeps out everyone else's (another
+        // user's, another session's, another machine's on a shared folder).
+        const std::string file = data_dir + "\\tessly.lock";
+        const HANDLE lock = CreateFileW(widen(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        OVERLAPPED whole{};
+        if (lock != INVALID_HANDLE_VALUE &&
+            LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+            result.outcome = GuardOutcome::acquired;  // both handles stay open until the process ends
+            return result;
+        }
+        const DWORD code = GetLastError();
+        if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        if (code == ERROR_LOCK_VIOLATION) {
+            result.outcome = GuardOutcome::held;
+            result.holder_is_us = false;
+        } else {
+            result.lock = file;
+            result.error = error_text(code);
+        }
         return result;
     }
-    result.status = GuardBind::bound;
-    result.handle = static_cast<std::intptr_t>(s);
+    CloseHandle(mutex);
+    if (waited == WAIT_TIMEOUT) {
+        result.outcome = GuardOutcome::held;
+    } else {
+        result.error = error_text(GetLastError());
+    }
     return result;
-}
-
-void release_guard(std::intptr_t handle) {
-    if (handle != -1) closesocket(static_cast<SOCKET>(handle));
 }

@@ -8,8 +8,9 @@
 namespace {
 
 // Windows sends every top-level window WM_TIMECHANGE when the clock or the
-// time zone is set, and WM_POWERBROADCAST on resume; the filter sees them on
-// their way to Tessly's own windows.
+// time zone is set, WM_SETTINGCHANGE when a setting changes (a new zone from
+// the Settings app, automatic zone detection), and WM_POWERBROADCAST on resume;
+// the filter sees them on their way to Tessly's own windows.
 class MessageNotice : public ClockNotice, public QAbstractNativeEventFilter {
 public:
     MessageNotice(QObject* parent, std::function<void()> changed) : ClockNotice(parent), changed_(std::move(changed)) {
@@ -30,7 +31,7 @@ public:
         // Several windows get each broadcast: the check is cheap and does
         // nothing when the date has not changed. Queued, so that the redraw
         // it may start does not run inside the message dispatch.
-        if (msg->message == WM_TIMECHANGE || resumed)
+        if (msg->message == WM_TIMECHANGE || msg->message == WM_SETTINGCHANGE || resumed)
             QMetaObject::invokeMethod(
                 this, [this] { changed_(); }, Qt::QueuedConnection);
         return false;
@@ -42,6 +43,6 @@ private:
 
 }  // namespace
 
-ClockNotice* make_clock_notice(QObject* parent, std::function<void()> changed, Logger) {
+ClockNotice* make_clock_notice(QObject* parent, std::function<void()> changed, Logger, const std::string&) {
     return new MessageNotice(parent, std::move(changed));
 }

@@ -17,7 +17,8 @@ constexpr int kRetryMs = 60'000;
 constexpr std::int64_t kMaxWaitMs = 3'600'000;
 }  // namespace
 
-MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent, Logger logger)
+MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent, Logger logger,
+                             const std::string& zone_file)
     : QObject(parent), now_(std::move(now)), on_new_day_(std::move(on_new_day)) {
     const LocalTime t = now_();
     day_ = std::chrono::floor<std::chrono::days>(t);
@@ -25,7 +26,7 @@ MidnightWatch::MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObjec
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &MidnightWatch::check);
     notice_ = make_clock_notice(
-        this, [this] { check(); }, std::move(logger));
+        this, [this] { check(); }, std::move(logger), zone_file);
     arm(interval_ms(t));
 }
 

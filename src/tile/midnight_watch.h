@@ -16,16 +16,18 @@
 
 #include "common/log.h"
 #include "store/task_record.h"
-
-class ClockNotice;
+#include "tile/clock_notice.h"
 
 class MidnightWatch : public QObject {
     Q_OBJECT
 public:
     // on_new_day returns false when it could not do its work; the new date is
     // then not taken as seen, and the next check calls it again.
-    // `logger` receives what the system's clock notice cannot do.
-    MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent = nullptr, Logger logger = {});
+    // `logger` receives what the system's clock notice cannot do;
+    // `zone_file` is the file the notice watches for a new time zone (a
+    // seam for tests).
+    MidnightWatch(NowFn now, std::function<bool()> on_new_day, QObject* parent = nullptr, Logger logger = {},
+                  const std::string& zone_file = kZoneFile);
 
     // What the timer and the notice run: calls on_new_day when the local date
     // differs from the one last seen (forward or back), then re-arms from the

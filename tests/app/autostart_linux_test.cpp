@@ -128,3 +128,52 @@ TEST(Autostart, AnInstalledProgramNamesTheThemeIcon) {
     const std::string text = read_file(config.path() / "autostart" / "Tessly.desktop");
     EXPECT_NE(text.find("\nIcon=tessly\n"), std::string::npos) << text;
 }
+
+TEST(Autostart, TheEntryIsCheckedAgainstTheRunningProgramAtStart) {
+    const std::string exe = "/home/user/My Apps/Tessly";
+    const std::string current = "Exec=\"/home/user/My Apps/Tessly\"\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> entry;  // the desktop entry's body after its group line; nullopt: none
+        bool rewritten, disabled;
+    };
+    const Case cases[] = {
+        {"pointing at this program", current + "X-GNOME-Autostart-enabled=true\n", false, false},
+        {"another path (the folder was moved)", "Exec=\"/old/place/Tessly\"\n", true, false},
+        {"the quotes missing", "Exec=/home/user/My Apps/Tessly\n", true, false},
+        {"no entry at all", std::nullopt, true, false},
+        {"hidden by the desktop", "Exec=\"/old/place/Tessly\"\nHidden=true\n", false, true},
+        {"switched off in GNOME", current + "X-GNOME-Autostart-enabled=false\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir config;
+        ScopedEnv xdg("XDG_CONFIG_HOME", config.str());
+        const auto file = config.path() / "autostart" / "Tessly.desktop";
+        if (c.entry) {
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=Tessly\n" << *c.entry;
+        }
+        const std::string before = read_file(file);
+        testing::internal::CaptureStdout();
+        const AutostartCheck check = check_autostart(exe);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(check.rewritten, c.rewritten);
+        EXPECT_EQ(check.disabled, c.disabled);
+        EXPECT_EQ(check.error, "");
+        if (c.rewritten) {
+            EXPECT_EQ(autostart_entry(), autostart_command(exe));
+            if (c.entry) {
+                EXPECT_EQ(check.was, c.entry->substr(5, c.entry->find('\n') - 5));
+            } else {
+                EXPECT_EQ(check.was, "");
+            }
+        } else {
+            // Left exactly as it was: the user's own switch is the user's.
+            EXPECT_EQ(read_file(file), before);
+        }
+        if (c.disabled) {
+            EXPECT_NE(check.disabled_where.find(file.string()), std::string::npos) << check.disabled_where;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "app/autostart.h"
@@ -62,4 +63,87 @@ TEST_F(AutostartRegistry, TurningOffAnAbsentValueIsNoError) {
     EXPECT_TRUE(set_autostart(false, R"(C:\Tessly\Tessly.exe)"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "关闭软件自启动\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+namespace {
+
+const wchar_t* kApprovedKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+
+// The Run value, from UTF-8 text.
+void set_run_value(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring data(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), data.data(), n);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Tessly", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+// The system's switch for the value: `first` is its first byte; 0 removes it.
+void set_approved(BYTE first) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kApprovedKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (first) {
+        const BYTE data[12] = {first, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        RegSetValueExW(key, L"Tessly", 0, REG_BINARY, data, sizeof data);
+    } else {
+        RegDeleteValueW(key, L"Tessly");
+    }
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+TEST_F(AutostartRegistry, TheRunValueIsCheckedAgainstTheRunningProgramAtStart) {
+    const std::string exe = R"(C:\users\张三\My Apps\Tessly\Tessly.exe)";
+    const std::string quoted = "\"" + exe + "\"";
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // the Run value; nullopt: none
+        BYTE approved;                      // the switch's first byte; 0: no switch
+        bool rewritten, disabled;
+        std::optional<std::string> after;
+    };
+    const Case cases[] = {
+        {"pointing at this program", quoted, 0, false, false, quoted},
+        {"another path (the folder was moved)", R"("D:\old place\Tessly.exe")", 0, true, false, quoted},
+        {"the quotes missing", exe, 0, true, false, quoted},
+        {"no value at all", std::nullopt, 0, true, false, quoted},
+        {"turned on in StartupApproved", quoted, 0x02, false, false, quoted},
+        {"disabled in StartupApproved", R"("D:\old place\Tessly.exe")", 0x03, false, true,
+         R"("D:\old place\Tessly.exe")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_value();
+        if (c.before) set_run_value(*c.before);
+        set_approved(c.approved);
+        testing::internal::CaptureStdout();
+        const AutostartCheck check = check_autostart(exe);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(check.rewritten, c.rewritten);
+        EXPECT_EQ(check.disabled, c.disabled);
+        EXPECT_EQ(check.error, "");
+        if (c.rewritten) {
+            EXPECT_EQ(check.was, c.before.value_or(""));
+        }
+        if (c.disabled) {
+            EXPECT_NE(check.disabled_where.find("任务管理器"), std::string::npos) << check.disabled_where;
+        }
+        EXPECT_EQ(autostart_entry(), c.after);
+        set_approved(0);
+    }
+}
+
+TEST_F(AutostartRegistry, TurningItOnInTesslyTurnsTheSystemsSwitchBackOn) {
+    set_approved(0x03);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(set_autostart(true, R"(C:\Tessly\Tessly.exe)"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(check_autostart(R"(C:\Tessly\Tessly.exe)").disabled);
+    set_approved(0);
 }

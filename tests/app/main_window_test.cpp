@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "app/about_tab.h"
+#include "app/autostart.h"
 #include "app/check_button.h"
 #include "app/control_tab.h"
 #include "app/home_tab.h"
@@ -604,6 +605,51 @@ TEST_F(MainWindowTest, AutostartEntryFollowsTheCheckButtonAndGoesWithReset) {
     EXPECT_EQ(w.mysetting_dict()->keys().front(), key::tile_theme_name);
     EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 0);
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// With autostart on, the start checks the entry: one that starts something
+// else is rewritten (and logged); one the desktop turned off shows the box off,
+// with a tooltip that says where, and is left as it is.
+TEST_F(MainWindowTest, TheAutostartBoxTellsWhatTheSessionWillDo) {
+    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+    struct Case {
+        const char* what;
+        std::string entry;
+        int shown;
+        std::string tooltip, log;  // pieces of them
+    };
+    const Case cases[] = {
+        {"pointing at a moved folder", "Exec=\"/old/place/Tessly\"\n", 1, "",
+         "autostart entry '\"/old/place/Tessly\"' did not start this program: rewritten to start " + exe},
+        {"hidden by the desktop", "Exec=" + autostart_command(exe) + "\nHidden=true\n", 0, "Hidden=true",
+         "autostart is turned off in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir config;
+        setenv("XDG_CONFIG_HOME", config.str().c_str(), 1);
+        const std::filesystem::path entry = config.path() / "autostart" / "Tessly.desktop";
+        std::filesystem::create_directories(entry.parent_path());
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\n" << c.entry;
+        store_settings({{key::auto_run, std::int64_t{1}}});
+        start();
+        EXPECT_EQ(check("auto_run")->value(), c.shown);
+        if (c.tooltip.empty()) {
+            EXPECT_EQ(check("auto_run")->toolTip(), "");
+            EXPECT_EQ(autostart_entry(), autostart_command(exe));
+        } else {
+            EXPECT_TRUE(check("auto_run")->toolTip().contains(QString::fromStdString(c.tooltip)))
+                << check("auto_run")->toolTip().toStdString();
+            EXPECT_TRUE(check("auto_run")->toolTip().contains(QString::fromStdString(entry.string())));
+            EXPECT_EQ(read_file(entry.string()), "[Desktop Entry]\nType=Application\n" + c.entry);
+        }
+        EXPECT_NE(log_text().find(c.log), std::string::npos) << log_text();
+        // The stored setting is the user's and stays.
+        EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 1);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {

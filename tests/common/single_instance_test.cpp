@@ -1,185 +1,196 @@
+// The single-instance guard through its seam: a real holder of the data folder
+// (a child process, as another start would be) and the running Tessly's
+// answer to the channel given by the test.
 #include "common/single_instance.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <stdexcept>
+#include <filesystem>
 #include <string>
-#include <vector>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
+#include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 extern char** environ;
-#endif
-
-#include "common/single_instance_os.h"
 
 namespace {
 
-// Ports below the ephemeral ranges (32768-60999 on Linux, 49152-65535 on
-// Windows): the kernel never hands these to an outgoing connection, so one
-// found free stays free between the check and the test's own bind. Guards
-// taken stay bound until the test process ends, so every case takes a new one.
-int draw_port() {
-    static const bool seeded = (std::srand(static_cast<unsigned>(std::time(nullptr))), true);
-    (void)seeded;
-    return 20000 + std::rand() % 12000;
-}
-
-// A port that nothing holds on either test address at the moment.
-int unused_port() {
-    for (int draw = 0; draw < 1000; ++draw) {
-        const int port = draw_port();
-        const GuardBind a = bind_guard("127.0.0.1", port);
-        const GuardBind b = bind_guard("127.0.1.1", port);
-        release_guard(a.handle);
-        release_guard(b.handle);
-        if (a.status == GuardBind::bound && b.status == GuardBind::bound) return port;
+// A process that holds the data folder's guard until it is ended: forked, as
+// `uid` when given (root only), and reporting over a pipe once it holds it.
+class Holder {
+public:
+    explicit Holder(const std::string& data_dir, uid_t uid = static_cast<uid_t>(-1)) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            if (uid != static_cast<uid_t>(-1) && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(2);
+            const char held = take_single_instance_guard(data_dir).outcome == GuardOutcome::acquired ? 'y' : 'n';
+            if (write(ready[1], &held, 1) != 1) _exit(3);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char held = 0;
+        holding_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+        close(ready[0]);
     }
-    throw std::runtime_error("no free port on 127.0.0.1 and 127.0.1.1 in 1,000 draws");
-}
+    ~Holder() { end(); }
 
-HostAddressLookup resolves_to(std::optional<std::string> address) {
-    return [address] { return address; };
-}
+    bool holding() const { return holding_; }
+    pid_t pid() const { return pid_; }
+    void stop() { kill(pid_, SIGSTOP); }
+    // Killed (as by kill -9) and reaped: the system lets its lock go.
+    void end() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 
-const std::optional<std::string> kUnresolved;
+private:
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
+// Holds 127.0.0.1:60123, the port an older Tessly took, unless something else
+// already does: either way the port is taken while the guard is tried.
+struct PortTaken {
+    PortTaken() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(60123);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) listen(fd, 1);
+    }
+    ~PortTaken() { close(fd); }
+    int fd;
+};
 
 }  // namespace
 
-TEST(SingleInstanceGuard, ASecondBindOnTheSamePortMeansAlreadyRunning) {
-    const int port = unused_port();
-    const GuardResult first = take_single_instance_guard(port);
-    ASSERT_EQ(first.outcome, GuardOutcome::acquired) << first.error;
-    const GuardResult second = take_single_instance_guard(port);
-    EXPECT_EQ(second.outcome, GuardOutcome::already_running) << second.error;
-}
-
-TEST(SingleInstanceGuard, OneLockWhateverTheHostNameResolvesToAtEitherStart) {
+TEST(SingleInstanceGuard, OneTesslyPerUserAndDataFolder) {
+    const bool root = geteuid() == 0;
     struct Case {
         const char* what;
-        std::optional<std::string> first, second;
+        enum { nobody, same_user, other_user, stopped, dead, port } holder;
+        ShowAnswer answer;  // what the running Tessly says to the channel
+        bool run;
+        int status;
+        std::string output;
+        std::string refusal;  // a piece of it
     };
     const Case cases[] = {
-        {"unresolved, then resolved", kUnresolved, "127.0.1.1"},
-        {"resolved, then unresolved", "127.0.1.1", kUnresolved},
-        {"resolved to two other addresses", "127.0.1.1", "127.0.2.1"},
-        {"the same address both times", "127.0.1.1", "127.0.1.1"},
-        {"unresolved both times", kUnresolved, kUnresolved},
-        {"loopback itself, then another", "127.0.0.1", "127.0.1.1"},
-        {"not on this machine, then unresolved", "192.0.2.1", kUnresolved},
+        {"nobody holds the folder", Case::nobody, ShowAnswer::unreachable, true, 0, "", ""},
+        {"the same user's Tessly runs", Case::same_user, ShowAnswer::shown, false, 0, "程序已经在运行了", ""},
+        {"another user's Tessly runs on the folder", Case::other_user, ShowAnswer::unreachable, false, 1, "",
+         "正被另一个用户"},
+        {"the holder is stopped (SIGSTOP)", Case::stopped, ShowAnswer::silent, false, 1, "", "没有响应"},
+        {"the holder has no channel", Case::same_user, ShowAnswer::unreachable, false, 1, "", "无法联系"},
+        {"the holder was killed (kill -9)", Case::dead, ShowAnswer::silent, true, 0, "", ""},
+        {"another program holds port 60123", Case::port, ShowAnswer::silent, true, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int port = unused_port();
-        const GuardResult first = take_single_instance_guard(port, resolves_to(c.first));
-        ASSERT_EQ(first.outcome, GuardOutcome::acquired) << first.error;
-        const GuardResult second = take_single_instance_guard(port, resolves_to(c.second));
-        EXPECT_EQ(second.outcome, GuardOutcome::already_running) << second.address << ": " << second.error;
-    }
-}
-
-TEST(SingleInstanceGuard, NameResolutionNeverKeepsTheProgramFromStarting) {
-    struct Case {
-        const char* what;
-        std::optional<std::string> host;
-    };
-    const Case cases[] = {
-        {"an address not on this machine (a stale hosts entry)", "192.0.2.1"},
-        {"an answer that is no IPv4 address", "no such address"},
-        {"no answer", kUnresolved},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const GuardResult guard = take_single_instance_guard(unused_port(), resolves_to(c.host));
-        EXPECT_EQ(guard.outcome, GuardOutcome::acquired) << guard.address << ": " << guard.error;
-    }
-}
-
-TEST(SingleInstanceGuard, AnInstanceHoldingOnlyTheHostAddressIsSeenAndNothingIsKept) {
-    const int port = unused_port();
-    const GuardBind older = bind_guard("127.0.1.1", port);
-    ASSERT_EQ(older.status, GuardBind::bound) << older.error;
-    const GuardResult refused = take_single_instance_guard(port, resolves_to("127.0.1.1"));
-    EXPECT_EQ(refused.outcome, GuardOutcome::already_running) << refused.error;
-    EXPECT_EQ(refused.address, "127.0.1.1:" + std::to_string(port));
-    // The refused start let its loopback bind go again.
-    release_guard(older.handle);
-    const GuardResult later = take_single_instance_guard(port, resolves_to(kUnresolved));
-    EXPECT_EQ(later.outcome, GuardOutcome::acquired) << later.error;
-}
-
-TEST(SingleInstanceGuard, OnlyAddressInUseIsReportedAsAlreadyRunning) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(report_guard_refusal({GuardOutcome::already_running, "127.0.0.1:60123", "in use"}), 0);
-    EXPECT_EQ(report_guard_refusal({GuardOutcome::failed, "127.0.0.1:60123", "Permission denied"}), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "程序已经在运行了\n");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied"), std::string::npos);
-}
-
-TEST(SingleInstanceGuard, OnlyAnAddressInUseMeansAnotherInstance) {
-#ifdef _WIN32
-    // Another process's exclusive bind is refused with WSAEACCES.
-    const int in_use[] = {WSAEADDRINUSE, WSAEACCES};
-    const int other[] = {WSAEADDRNOTAVAIL, WSAENOBUFS, WSAEINVAL};
-#else
-    const int in_use[] = {EADDRINUSE};
-    const int other[] = {EACCES, EADDRNOTAVAIL, ENOBUFS, EINVAL};
-#endif
-    struct Case {
-        int error;
-        GuardOutcome want;
-    };
-    std::vector<Case> cases;
-    for (int e : in_use) cases.push_back({e, GuardOutcome::already_running});
-    for (int e : other) cases.push_back({e, GuardOutcome::failed});
-    for (const Case& c : cases) {
-        SCOPED_TRACE("bind refused with error " + std::to_string(c.error));
-        const SocketBindCall refuse = [&](std::intptr_t, const sockaddr_in&) { return c.error; };
-        const GuardResult guard = take_single_instance_guard(unused_port(), resolves_to(kUnresolved), refuse);
-        EXPECT_EQ(guard.outcome, c.want) << guard.error;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int exit_code = report_guard_refusal(guard);
-        const std::string out = testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
-        if (c.want == GuardOutcome::already_running) {
-            EXPECT_EQ(exit_code, 0);
-            EXPECT_EQ(out, "程序已经在运行了\n");
-        } else {
-            // A failed start, with the system's reason, never the message of a
-            // second instance.
-            EXPECT_EQ(exit_code, 1);
-            EXPECT_EQ(out, "");
-            EXPECT_NE(err.find("cannot take the single-instance guard on 127.0.0.1:"), std::string::npos) << err;
-            EXPECT_FALSE(guard.error.empty());
-            EXPECT_NE(err.find(guard.error), std::string::npos) << err;
+        if (c.holder == Case::other_user && !root) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": needs root to run a holder as another user\n";
+            continue;
         }
+        TempDir data;
+        // Another user's start must be able to create the lock file there.
+        chmod(data.str().c_str(), 0777);
+        std::unique_ptr<Holder> holder;
+        std::unique_ptr<PortTaken> port;
+        if (c.holder == Case::port) port = std::make_unique<PortTaken>();
+        if (c.holder != Case::nobody && c.holder != Case::port) {
+            holder = std::make_unique<Holder>(data.str(), c.holder == Case::other_user ? 65534 : -1);
+            ASSERT_TRUE(holder->holding());
+            if (c.holder == Case::stopped) holder->stop();
+            if (c.holder == Case::dead) holder->end();
+        }
+        int asked = 0;
+        const GuardResult guard = take_single_instance_guard(data.str());
+        const StartVerdict verdict = judge_start(guard, data.str(), [&] {
+            ++asked;
+            return c.answer;
+        });
+        EXPECT_EQ(verdict.run, c.run) << guard.error;
+        EXPECT_EQ(verdict.status, c.status);
+        EXPECT_EQ(verdict.output, c.output);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(verdict.refusal, "");
+        } else {
+            EXPECT_NE(verdict.refusal.find(c.refusal), std::string::npos) << verdict.refusal;
+            EXPECT_NE(verdict.refusal.find(data.str()), std::string::npos) << verdict.refusal;
+        }
+        if (c.holder == Case::stopped) {
+            EXPECT_NE(verdict.refusal.find("进程 " + std::to_string(holder->pid())), std::string::npos)
+                << verdict.refusal;
+        }
+        // Another user's Tessly is never sent our request.
+        EXPECT_EQ(asked, c.holder == Case::other_user || c.run ? 0 : 1);
+        if (holder) holder->end();
     }
 }
 
-#ifndef _WIN32
-TEST(SingleInstanceGuard, AProgramStartedLaterDoesNotInheritTheSocket) {
-    const GuardBind guard = bind_guard("127.0.0.1", unused_port());
-    ASSERT_EQ(guard.status, GuardBind::bound) << guard.error;
-    // The child shell looks for the descriptor in its own table.
-    const std::string script = "test ! -e /proc/self/fd/" + std::to_string(guard.handle);
+TEST(SingleInstanceGuard, ALockThatCannotBeTakenIsARefusalThatSaysWhy) {
+    TempDir data;
+    std::filesystem::create_directory(data.path() / "tessly.lock");
+    const GuardResult guard = take_single_instance_guard(data.str());
+    EXPECT_EQ(guard.outcome, GuardOutcome::failed);
+    const StartVerdict verdict = judge_start(guard, data.str(), [] { return ShowAnswer::shown; });
+    EXPECT_FALSE(verdict.run);
+    EXPECT_NE(verdict.status, 0);
+    EXPECT_EQ(verdict.output, "");
+    EXPECT_NE(verdict.refusal.find("无法锁定数据文件夹 " + data.str()), std::string::npos) << verdict.refusal;
+    EXPECT_NE(verdict.refusal.find(std::strerror(EISDIR)), std::string::npos) << verdict.refusal;
+    // Nothing of what was there is lost.
+    EXPECT_TRUE(std::filesystem::is_directory(data.path() / "tessly.lock"));
+}
+
+TEST(SingleInstanceGuard, EachDataFolderHasItsOwnGuard) {
+    TempDir first, second;
+    Holder holder(first.str());
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(take_single_instance_guard(first.str()).outcome, GuardOutcome::held);
+    EXPECT_EQ(take_single_instance_guard(second.str()).outcome, GuardOutcome::acquired);
+}
+
+TEST(SingleInstanceGuard, AProgramStartedLaterDoesNotInheritTheLock) {
+    TempDir data;
+    ASSERT_EQ(take_single_instance_guard(data.str()).outcome, GuardOutcome::acquired);
+    // The child shell looks for the lock file among its open descriptors.
+    const std::string script = "! ls -l /proc/self/fd | grep -q " + data.file("tessly.lock");
     const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid) << std::strerror(errno);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "descriptor " << guard.handle << " is open in the child";
-    release_guard(guard.handle);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the lock file is open in the child";
 }
 #endif
+
+TEST(DataFolderKey, OneFolderOneKeyWhateverItsSpelling) {
+    TempDir data;
+    std::filesystem::create_directory(data.path() / "a");
+    std::filesystem::create_directory(data.path() / "b");
+    const std::string a = data.file("a");
+    EXPECT_EQ(data_folder_key(a), data_folder_key(a + "/"));
+    EXPECT_EQ(data_folder_key(a), data_folder_key(data.file("b") + "/../a"));
+    EXPECT_NE(data_folder_key(a), data_folder_key(data.file("b")));
+    EXPECT_EQ(data_folder_key(a).size(), 16u);
+}

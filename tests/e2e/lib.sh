@@ -15,17 +15,8 @@ e2e_cleanup() {
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
 }
 
-e2e_port_taken_fail() {
-  e2e_fail "$(port_taken_text "${1:-}")"
-}
-
 # e2e_init PROGRAM_DIR BUILD_DIR
 e2e_init() {
-  private_network "$0" "$@"
-  if [ "${TESSLY_E2E_NETNS:-}" != own ]; then
-    local holder
-    if holder=$(port_holder); then e2e_port_taken_fail "$holder:60123"; fi
-  fi
   E2E_SRC_PROGRAM_DIR=$1
   E2E_BUILD_DIR=$2
   E2E_TMP=$(mktemp -d /tmp/tessly-e2e.XXXXXX)
@@ -98,12 +89,12 @@ e2e_has_log() {
 }
 
 # e2e_wait_for_log OUT: waits up to 20 s for the program's log file; a start
-# refused because the port is taken (its standard output OUT says so) is
-# reported as that, not as a missing log.
+# that was refused (its standard output OUT says so) is reported as that, not
+# as a missing log.
 e2e_wait_for_log() {
   local end=$((SECONDS + 20))
   until e2e_has_log; do
-    grep -q "程序已经在运行了" "$1" 2>/dev/null && e2e_port_taken_fail
+    grep -q "程序已经在运行了" "$1" 2>/dev/null && e2e_fail "the program under test found another Tessly on its data folder"
     [ "$SECONDS" -lt "$end" ] || e2e_fail "no log file within 20 s"
     sleep 0.1
   done
@@ -128,6 +119,26 @@ E2E_END_SECONDS=20
 e2e_expect_end() {
   ended_status "$1" "$E2E_END_SECONDS" || e2e_fail "$2: the process did not end within $E2E_END_SECONDS s"
   E2E_STATUS=$ENDED_STATUS
+}
+
+# e2e_refused_start OUT CMD...: a start that is refused with a message box:
+# CMD runs in the background with its output in OUT, its box (a window of its
+# own process) is waited for and answered with Return, and the end waited for;
+# E2E_STATUS is its exit status.
+e2e_refused_start() {
+  local out=$1 pid box=
+  shift
+  "$@" >"$out" 2>&1 &
+  pid=$!
+  E2E_PIDS+=($pid)
+  box_or_end() {
+    box=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    [ -n "$box" ] || ! kill -0 "$pid" 2>/dev/null
+  }
+  wait_seconds 30 box_or_end || e2e_fail "neither a message box nor an end within 30 s: $(cat "$out")"
+  [ -n "$box" ] || e2e_fail "the refused start ended without a message box: $(cat "$out")"
+  timeout 20 xdotool windowactivate --sync "$box" key Return || e2e_fail "the message box did not take the keyboard"
+  e2e_expect_end "$pid" "Return on the message box"
 }
 
 # e2e_run_within N WHAT CMD...: runs a command that must end by itself within

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A second start while Tessly runs with its main window hidden (closed to the
 # tray) shows that window again, raised and active, and still says
-# "程序已经在运行了" and ends with 0; a start whose channel is gone behaves as
-# before. The command line is answered before anything else: help, version and
+# "程序已经在运行了" and ends with 0. A start that finds the data folder held by
+# a Tessly that does not answer (stopped) or cannot be reached (its channel
+# gone) says so, naming the data folder, and ends with 1. The command line is answered before anything else: help, version and
 # wrong options touch no file.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -58,11 +59,23 @@ active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$((main))" ]; }
 e2e_wait_for active || e2e_fail "the main window is shown but not active ($(xdotool getactivewindow), not $((main)))"
 kill -0 $pid || e2e_fail "the first instance went away"
 
-# Without its channel (removed under it), a second start is just refused.
+# refused_start PIECE: a second start that shows a message box, ends with 1
+# and says PIECE and the data folder; the main window stays hidden.
+refused_start() {
+  e2e_refused_start "$E2E_TMP/second.txt" "$E2E_DIR/Tessly"
+  [ "$E2E_STATUS" -eq 1 ] || e2e_fail "the refused start exited with $E2E_STATUS: $(cat "$E2E_TMP/second.txt")"
+  grep -qF "$1" "$E2E_TMP/second.txt" && grep -qF "数据文件夹 $E2E_DIR " "$E2E_TMP/second.txt" ||
+    e2e_fail "the refused start printed: $(cat "$E2E_TMP/second.txt")"
+  hidden || e2e_fail "the main window came back on a refused start"
+}
 e2e_close_window "$main"
 e2e_wait_for hidden || e2e_fail "close did not hide the main window again"
-rm -f "$XDG_RUNTIME_DIR/tessly-show"
-second_start
-hidden || e2e_fail "the main window came back without a channel"
+# Stopped, the running one takes the request and never answers.
+kill -STOP $pid
+refused_start "（进程 $pid）使用，但它没有响应"
+kill -CONT $pid
+# Without its channel (removed under it), it cannot be reached.
+rm -f "$XDG_RUNTIME_DIR"/tessly-show-*
+refused_start "使用，但它无法联系"
 kill -0 $pid || e2e_fail "the first instance went away"
 echo "second_start_test: ok"

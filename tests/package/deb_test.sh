@@ -11,11 +11,10 @@
 . "$(dirname "$0")/../e2e/lib.sh"
 deb=$(realpath "${1:?usage: deb_test.sh DEB}")
 [ "$(id -u)" -eq 0 ] || e2e_fail "run as root: the test mounts a read-only folder and runs Tessly as another user"
-# A mount namespace of its own (the read-only mount goes with it) and a
-# network one (the guard's port).
+# A mount namespace of its own: the read-only mount goes with it.
 if [ "${TESSLY_DEB_TEST_NS:-}" != own ]; then
-  export TESSLY_DEB_TEST_NS=own TESSLY_E2E_NETNS=own
-  exec unshare -m -n --propagation private -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  export TESSLY_DEB_TEST_NS=own
+  exec unshare -m --propagation private -- bash "$0" "$@"
 fi
 e2e_init "$deb" none
 

@@ -1,10 +1,10 @@
 # Helpers shared by the end-to-end tests of the Linux program (tests/e2e) and
 # of the Windows zip under wine (tests/windows). Source it.
 
-# private_network SCRIPT ARGS...: the single-instance port 60123 is machine-wide,
-# so a Tessly the developer is using would turn the program under test away. As
-# root the test script runs itself again in a network namespace of its own,
-# loopback up; TESSLY_E2E_NETNS=no keeps it in the machine's namespace.
+# private_network SCRIPT ARGS...: a session bus's socket is an abstract one,
+# which every process of the network namespace can reach, so a test that starts
+# its own bus runs, as root, in a network namespace of its own, loopback up;
+# TESSLY_E2E_NETNS=no keeps it in the machine's namespace.
 private_network() {
   case "${TESSLY_E2E_NETNS:-}" in
     own | no) return 0 ;;
@@ -13,36 +13,6 @@ private_network() {
     export TESSLY_E2E_NETNS=own
     exec unshare -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$@"
   fi
-}
-
-# port_holder: prints the address on which something already holds port
-# 60123 (loopback, or the host name's address), and fails when nothing does.
-port_holder() {
-  python3 - <<'PY'
-import errno, socket, sys
-addresses = ["127.0.0.1"]
-try:
-    addresses.append(socket.gethostbyname(socket.gethostname()))
-except OSError:
-    pass
-for address in addresses:
-    s = socket.socket()
-    try:
-        s.bind((address, 60123))
-    except OSError as e:
-        if e.errno == errno.EADDRINUSE:
-            print(address)
-            sys.exit(0)
-    finally:
-        s.close()
-sys.exit(1)
-PY
-}
-
-# port_taken_text [WHERE]: why the program under test would not start.
-port_taken_text() {
-  echo "port 60123 is taken on ${1:-this machine} (is Tessly running?): the program under test would" \
-    "refuse to start. Stop it, or run the tests as root, which gives each one a network namespace of its own."
 }
 
 # wait_seconds N CMD...: retries a command until it succeeds, for at most N

@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "common/log_macros.h"
 #include "tile/clock_notice.h"
@@ -475,6 +478,51 @@ TEST(MidnightWatch, CallsOnceForEachChangeOfDateEitherWayAndRetriesAFailure) {
     EXPECT_EQ(calls, 5);
     EXPECT_EQ(watch.armed_ms(), 3600'000);
 }
+
+#ifdef __linux__
+// A new time zone sets no clock: the watch follows the zone file itself, at
+// once, not at its hourly look.
+TEST(MidnightWatch, FollowsANewTimeZoneAtOnce) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& zone)> change;
+    };
+    const Case cases[] = {
+        {"the zone file replaced by a link renamed over it",
+         [](const fs::path& zone) {
+             fs::create_symlink("/usr/share/zoneinfo/America/Los_Angeles", zone.parent_path() / "localtime.new");
+             fs::rename(zone.parent_path() / "localtime.new", zone);
+         }},
+        {"the zone file removed", [](const fs::path& zone) { fs::remove(zone); }},
+        {"the zone file made a link to a missing zone",
+         [](const fs::path& zone) {
+             fs::remove(zone);
+             fs::create_symlink("/usr/share/zoneinfo/No/Such_Zone", zone);
+         }},
+        {"the zone file rewritten in place", [](const fs::path& zone) { std::ofstream(zone) << "TZif2"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir etc;
+        const fs::path zone = etc.path() / "localtime";
+        std::ofstream(zone) << "TZif";
+        FakeClock clock{make_local_time(2024, 3, 11, 2)};
+        int calls = 0;
+        MidnightWatch watch(
+            clock.fn(),
+            [&] {
+                ++calls;
+                return true;
+            },
+            nullptr, {}, zone.string());
+        // The zone moved west: the date is a day back.
+        clock.t = make_local_time(2024, 3, 10, 18);
+        c.change(zone);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000)) << calls;
+    }
+}
+#endif
 
 TEST(ClockNotice, FiresAtTheMomentItExpectsOnTheWallClock) {
     QObject owner;

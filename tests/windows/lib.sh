@@ -29,16 +29,6 @@ win_cleanup() {
 #   WIN_EXE_W     C:\users\张三\My Apps\Tessly\Tessly.exe
 #   WIN_LOG_DIR   WIN_DIR/logs
 win_init() {
-  private_network "$0" "$@"
-  if [ "${TESSLY_E2E_NETNS:-}" != own ]; then
-    # Sharing the machine's port 60123: one such test at a time.
-    exec {WIN_PORT_LOCK}>"${TMPDIR:-/tmp}/tessly-win-tests.lock"
-    flock -w 300 "$WIN_PORT_LOCK" || win_fail "another Windows test held port 60123 (its lock file) for 300 s"
-    local holder
-    if holder=$(port_holder); then
-      win_fail "$(port_taken_text "$holder")"
-    fi
-  fi
   WIN_ZIP=${1:?usage: TEST ZIP}
   [ -f "$WIN_ZIP" ] || win_fail "no zip at $WIN_ZIP"
   WIN_TMP=$(mktemp -d /tmp/tessly-win.XXXXXX)
@@ -189,8 +179,7 @@ for key, value in db.execute("SELECT key, value FROM unnamed ORDER BY rowid"):
 PY
 }
 
-# win_private_mounts "$@": like private_network (tests/support), but also a mount namespace
-# of the test's own, for a test that bind-mounts over system files (a hosts
+# win_private_mounts "$@": a mount and a network namespace of the test's own, for a test that bind-mounts over system files (a hosts
 # file). Without root or namespaces the test is skipped (exit 77). Call it
 # before win_init.
 win_private_mounts() {
