@@ -28,6 +28,7 @@
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_record.h"
+#include "store/value_codec.h"
 #include "tile/card_layout.h"
 #include "tile/tasks.h"
 #include "tile/tile.h"

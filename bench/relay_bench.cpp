@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/relay.h"
+#include "common/relay_queue.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "bench_support.h"
 #include "common/log.h"
 #include "store/key_value_store.h"
+#include "store/value_codec.h"
 
 namespace {
 

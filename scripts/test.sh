@@ -78,6 +78,7 @@ for bench in store_bench tile_bench relay_bench all_tasks_bench; do
 done
 "$root/build-bench/bench/store_gui_bench"
 RUNS=1 IDLE_SECONDS=1 SETTLE_SECONDS=1 bash "$root/bench/idle.sh" "$root/build-bench"
+CYCLES=20 bash "$root/bench/a11y_soak.sh" "$root/build-bench"
 RUNS=1 IDLE_SECONDS=1 bash "$root/bench/windows_budget.sh" "$root/build-win"
 
 step "all tests passed"

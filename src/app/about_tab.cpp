@@ -13,6 +13,9 @@ AboutTab::AboutTab(const std::string& version, QWidget* parent) : QWidget(parent
     auto label = [this](const QString& text) {
         auto* l = new QLabel(text, this);
         l->setWordWrap(true);
+        // Tab reaches each text, so a screen reader reads it.
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        l->setFocusPolicy(Qt::StrongFocus);
         return l;
     };
     auto add_separator = [this](QVBoxLayout* inner) {

@@ -9,7 +9,7 @@
 
 // The executable the session should start: on Windows the program directory
 // joined with "Tessly.exe"; on Linux the running executable's path.
-std::string autostart_target(const std::string& exe_dir, const std::string& running_exe);
+std::string autostart_target(const std::string& program_folder, const std::string& running_exe);
 
 // The entry's data for an executable, quoted so that a path with spaces starts
 // that executable and nothing else: the Run value's data on Windows, the

@@ -60,10 +60,10 @@ std::optional<RegText> query_value(HKEY key, LONG* error) {
 
 }  // namespace
 
-std::string autostart_target(const std::string& exe_dir, const std::string&) {
-    if (exe_dir.empty()) return "Tessly.exe";
-    const char last = exe_dir.back();
-    return exe_dir + (last == '\\' || last == '/' ? "" : "\\") + "Tessly.exe";
+std::string autostart_target(const std::string& program_folder, const std::string&) {
+    if (program_folder.empty()) return "Tessly.exe";
+    const char last = program_folder.back();
+    return program_folder + (last == '\\' || last == '/' ? "" : "\\") + "Tessly.exe";
 }
 
 // Quoted, so that C:\Program Files\Tessly\Tessly.exe never starts C:\Program.exe.

@@ -8,9 +8,6 @@
 #include <functional>
 #include <string>
 
-// The folder that holds the running executable.
-std::string executable_dir();
-
 // The program directory, as UTF-8: the folder of the real executable, whatever
 // path or link it was started by (on Linux /proc/self/exe with its links
 // resolved; on Windows the module's own path, because argv arrives in the ANSI

@@ -18,14 +18,6 @@
 #include "app/startup.h"
 #include "app/toolkit_start.h"
 
-std::string executable_dir() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    const std::string path(buf, static_cast<size_t>(n));
-    return path.substr(0, path.find_last_of('/'));
-}
-
 std::string program_dir_of(const char*) { return real_program_dir("/proc/self/exe"); }
 
 std::string user_data_dir() {

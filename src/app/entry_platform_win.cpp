@@ -9,6 +9,9 @@
 
 #include "app/entry_platform.h"
 
+namespace {
+
+// The folder that holds the running executable.
 std::string executable_dir() {
     wchar_t buf[MAX_PATH * 4];
     const DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
@@ -18,6 +21,8 @@ std::string executable_dir() {
     WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), path.data(), bytes, nullptr, nullptr);
     return path.substr(0, path.find_last_of("\\/"));
 }
+
+}  // namespace
 
 std::string program_dir_of(const char*) { return executable_dir(); }
 

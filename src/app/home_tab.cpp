@@ -38,6 +38,9 @@ HomeTab::HomeTab(const QString& mode, const QString& tile_theme_name, const QStr
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b.text), this);
         button->setObjectName(QLatin1String(b.name));
+        // The buttons with a key of the main window say it.
+        if (b.pressed == &HomeTab::create_task_requested) button->setToolTip(QStringLiteral("快捷键 Ctrl+N"));
+        if (b.pressed == &HomeTab::help_requested) button->setToolTip(QStringLiteral("快捷键 F1"));
         button->setProperty("outline", true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (b.needs_tile) tile_buttons_.push_back(button);

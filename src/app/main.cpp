@@ -111,6 +111,11 @@ int entry(int argc, char** argv, const std::string& platform) {
     // whose threads would then idle for 30 s; a second is plenty between
     // the paints of one burst.
     QThreadPool::globalInstance()->setExpiryTimeout(1000);
+    // No pixmap cache: the style keys the pieces it caches by each widget's
+    // own palette, so every dialog opened cached new pieces that were never
+    // used again, up to the cache's 10 MB (measured: 34 KB more with each
+    // schedule added and deleted through its dialogs; flat without it).
+    QPixmapCache::setCacheLimit(0);
     // Once start-up is over (loading, the tile's first run, the pool's threads
     // gone), give back what it freed. One coarse timer, once. The pixmap cache
     // (the style's pieces of the first paints) goes too: it would otherwise

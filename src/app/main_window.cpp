@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +34,7 @@
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/relay.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/failure_text.h"
@@ -41,6 +44,7 @@
 #include "tile/tasks.h"
 #include "tile/tile.h"
 #include "tray/sys_tray_icon.h"
+#include "window/accessible_role.h"
 
 namespace {
 
@@ -55,19 +59,19 @@ WindowOptions main_window_options(WindowOptions options) {
 
 std::chrono::milliseconds MainWindow::store_busy_timeout_ = KeyValueStore::kBusyTimeout;
 
-MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std::string exe_dir_path,
+MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std::string data_dir,
                        const WindowOptions& options, bool start_tray)
     : CustomWindow(main_window_options(options)),
       version_(std::move(version)),
       logger_(std::move(logger)),
-      exe_dir_path_(std::move(exe_dir_path)),
+      data_dir_(std::move(data_dir)),
       icon_(std::move(icon)),
       queue_(std::make_shared<RelayQueue>()),
       shared_(std::make_shared<Shared>()) {
     shared_->window = this;
     shared_->queue = queue_;
     shared_->logger = logger_;
-    shared_->exe_dir_path = exe_dir_path_;
+    shared_->data_dir = data_dir_;
 
     // The program ends through exit() alone, never because a dialog closed
     // while the main window was hidden.
@@ -100,6 +104,9 @@ MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std
     about_tab_ = new AboutTab(version_, tabs_);
     tabs_->addTab(about_tab_, QStringLiteral("关于"));
     tabs_->setCurrentIndex(0);
+    // The pages' stack is no "layered pane" to a screen reader: the tab says
+    // which page is shown.
+    if (auto* pages = tabs_->findChild<QStackedWidget*>()) set_accessible_role(pages, QAccessible::Client);
     enable_tabs();
 
     // Keys for what the mouse reaches elsewhere: quitting takes the tray's
@@ -110,6 +117,11 @@ MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std
         {QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { exit(); }},
         {QKeySequence(Qt::Key_Escape), [this] { close(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); }},
+        // The next and previous page from any control (a combo box keeps
+        // Ctrl+Tab from the notebook); the focus goes to the page's tab, so a
+        // screen reader says which page it is.
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { switch_page(1); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { switch_page(-1); }},
     };
     for (const auto& [sequence, action] : keys) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -151,6 +163,13 @@ MainWindow::~MainWindow() {
     // The tile reads the stores: it goes before them.
     delete tile_;
     tile_ = nullptr;
+}
+
+void MainWindow::switch_page(int step) {
+    const int count = tabs_->count();
+    if (count == 0) return;
+    tabs_->tabBar()->setFocus(Qt::ShortcutFocusReason);
+    tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -202,7 +221,7 @@ void MainWindow::reset() {
     // On the calling thread, waiting for the disk (tests; the dialog runs the
     // same on a thread of its own).
     flush_stores();
-    reset_stores(exe_dir_path_, logger_);
+    reset_stores(data_dir_, logger_);
     for (KeyValueStore* store : {mydb_dict_.get(), mysetting_dict_.get()})
         if (store) store->reload_rows();
     // The rules go with the schedules; one left behind is dropped at the next
@@ -266,7 +285,7 @@ void MainWindow::show_tile() {
     if (tile_ || !mydb_dict_ || !mysetting_dict_) return;
     try {
         // The day counts were brought up to date by the loading thread.
-        tile_ = new Tile("#000000", exe_dir_path_, mydb_dict_.get(), mysetting_dict_.get(), logger_,
+        tile_ = new Tile("#000000", data_dir_, mydb_dict_.get(), mysetting_dict_.get(), logger_,
                          tile_window_options(tile_geometry_, other_tab_->value(key::tile_top),
                                              other_tab_->value(key::tile_auto_margin),
                                              parse_margin_length(other_tab_->margin_length_text()).value_or(0)),
@@ -275,7 +294,7 @@ void MainWindow::show_tile() {
         // The schedules could not be listed: as a failed load, never a silent
         // missing tile.
         TLOG_ERROR(logger_, "读取数据失败: {}", e.what());
-        show_data_failure(this, exe_dir_path_, failure_reason_text(e, mydb_dict_->path()));
+        show_data_failure(this, data_dir_, failure_reason_text(e, mydb_dict_->path()));
         return;
     }
     connect_tile();

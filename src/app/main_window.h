@@ -30,7 +30,6 @@
 
 #include "app/theme_style.h"
 #include "common/log_fwd.h"
-#include "common/relay_queue.h"
 #include "store/value.h"
 #include "tray/tray_backend.h"
 #include "window/custom_window.h"
@@ -44,6 +43,7 @@ class OtherTab;
 class QMessageBox;
 class QTabWidget;
 class Relay;
+class RelayQueue;
 class Tile;
 class WaitWindow;
 
@@ -58,8 +58,8 @@ public:
     // Builds everything, arms the relay, starts the tray thread (unless
     // start_tray is false: tests) and the loading thread, and returns; the
     // caller runs the event loop.
-    MainWindow(std::string version, std::string icon, Logger logger, std::string exe_dir_path,
-               const WindowOptions& options, bool start_tray = true);
+    MainWindow(std::string version, std::string icon, Logger logger, std::string data_dir, const WindowOptions& options,
+               bool start_tray = true);
     ~MainWindow() override;
 
     // Logs "后台退出" on the calling thread, then closes every window and ends the
@@ -80,6 +80,9 @@ public:
     void show_();
     // Hides the main window; the tile and the tray go on.
     void close_();
+    // Ctrl+Tab, Ctrl+Shift+Tab: the next or previous page, round, with the
+    // focus on its tab.
+    void switch_page(int step);
     // Restores the defaults in both stores and removes the autostart entry.
     void reset();
     // The tray thread's body, on this platform's tray or on the given one
@@ -199,7 +202,9 @@ private:
 
     std::string version_;
     Logger logger_;
-    std::string exe_dir_path_;
+    // Where the stores, logs and backups live: the program folder, or the
+    // user's own folder when the program folder cannot be written.
+    std::string data_dir_;
     std::string icon_;
     QTabWidget* tabs_ = nullptr;
     std::shared_ptr<RelayQueue> queue_;

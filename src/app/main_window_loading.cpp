@@ -16,6 +16,7 @@
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/failure_text.h"
@@ -27,13 +28,13 @@
 
 void MainWindow::initialization(std::shared_ptr<Shared> shared) {
     const Logger& log = shared->logger;
-    const std::string& dir = shared->exe_dir_path;
+    const std::string& dir = shared->data_dir;
     shared->queue->post("show_wait_window");
     try {
         first_run_if_needed(dir, log);
         // A damaged store is not a dead end: the user may put its newest good
         // copy in its place (the damaged file is kept beside it).
-        for (const Damage& damage : damaged_stores(dir)) {
+        for (const Damage& damage : damaged_stores(dir, store_busy_timeout_)) {
             TLOG_ERROR(log, "'{}' fails the quick check: {}", damage.file, damage.problem);
             if (damage.copy.empty()) continue;  // nothing to offer: loaded as it is
             auto answer = std::make_shared<std::promise<bool>>();

@@ -10,8 +10,9 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "common/log.h"
-#include "common/relay_queue.h"
+#include "common/log_fwd.h"
+
+class RelayQueue;
 
 // The window's pointer is read and cleared on the GUI thread only, so a worker
 // that hands work to the GUI thread after the window is gone finds it null.
@@ -19,7 +20,7 @@ struct MainWindow::Shared {
     MainWindow* window = nullptr;
     std::shared_ptr<RelayQueue> queue;
     Logger logger;
-    std::string exe_dir_path;
+    std::string data_dir;
     std::atomic<bool> finished{false};
     // Quit requests can arrive together (tray, signal, close button, restore
     // defaults): the first one ends the program, the rest find it under way.

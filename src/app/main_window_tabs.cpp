@@ -19,6 +19,7 @@
 #include "app/other_tab.h"
 #include "common/log_macros.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "dialogs/dialogs.h"
 #include "store/backups.h"
@@ -121,7 +122,7 @@ void MainWindow::set_update() {
     options.title = QStringLiteral("检查更新");
     options.height = 100;
     options.pre_window = this;
-    open_update_window(this, version_, exe_dir_path_, logger_, options);
+    open_update_window(this, version_, data_dir_, logger_, options);
 }
 
 void MainWindow::set_reset() {
@@ -136,7 +137,7 @@ void MainWindow::set_reset() {
         if (store) flushers.push_back(store->flusher());
     open_ask_reset_window(
         this,
-        [flushers, dir = exe_dir_path_, log = logger_] {
+        [flushers, dir = data_dir_, log = logger_] {
             for (const auto& flush : flushers) flush(KeyValueStore::kBusyTimeout * 2);
             // Copies of what is about to go; without them nothing is reset.
             for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) back_up(dir, file, log);

@@ -7,8 +7,13 @@
 #include <QSlider>
 #include <algorithm>
 
+#include "window/accessible_role.h"
+
 ScaleFrame::ScaleFrame(QWidget* parent, const QString& text, int value, int from, int to, Command command)
     : QFrame(parent), command_(std::move(command)) {
+    // Only a row: a screen reader says its slider's name, not the group's
+    // title again before every slider.
+    set_accessible_unnamed(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);

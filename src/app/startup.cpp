@@ -67,8 +67,8 @@ DataFolder choose_data_folder(const std::string& program_dir, const std::string&
     return {user_data_dir, false};
 }
 
-Logger open_process_log(const std::string& exe_dir, const std::tm& local_start) {
-    const std::string logs = exe_dir + "/logs/";
+Logger open_process_log(const std::string& data_dir, const std::tm& local_start) {
+    const std::string logs = data_dir + "/logs/";
     std::error_code ec;
     if (!std::filesystem::is_directory(path_from_utf8(logs), ec)) {
         std::filesystem::create_directory(path_from_utf8(logs), ec);

@@ -37,7 +37,7 @@ DataFolder choose_data_folder(const std::string& program_dir, const std::string&
 // "<dir>/logs/" is created if missing (its parent is not), and the log file
 // "<dir>/logs/YYYYMMDDhhmm.log" opened anew. Throws std::runtime_error (with
 // the path and the reason) when either cannot be created.
-Logger open_process_log(const std::string& exe_dir, const std::tm& local_start);
+Logger open_process_log(const std::string& data_dir, const std::tm& local_start);
 
 // Runs `construct`; an exception escaping it is written to the log as one
 // ERROR record with its description. Returns false in that case.

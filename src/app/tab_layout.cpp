@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "window/accessible_role.h"
+
 TabColumn::TabColumn(QWidget* tab) : tab_(tab), column_(new QVBoxLayout(tab)) {
     column_->setContentsMargins(10, 10, 10, 10);
     column_->setSpacing(0);
@@ -33,5 +35,6 @@ QFrame* separator(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
+    set_accessible_unnamed(line, QAccessible::Separator);
     return line;
 }

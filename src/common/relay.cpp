@@ -3,6 +3,8 @@
 #include <exception>
 #include <iostream>
 
+#include "common/relay_queue.h"
+
 Relay::Relay(QObject* owner, std::shared_ptr<RelayQueue> queue, int first_delay_ms, Handler handler)
     : QObject(owner), queue_(std::move(queue)), handler_(std::move(handler)) {
     // A coarse timer: the relay needs no precision and must not raise the

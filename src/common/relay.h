@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "common/relay_queue.h"
+class RelayQueue;
 
 class Relay : public QObject {
     Q_OBJECT

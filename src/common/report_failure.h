@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 
 // The log for failures reported without a logger of their own: the process
 // log, set once at start. Until then such failures go to standard error alone.

@@ -19,6 +19,7 @@
 #include "common/report_failure.h"
 #include "dialogs/all_tasks_model.h"
 #include "dialogs/dialog_keys.h"
+#include "dialogs/failure_text.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "tile/repeat_rules.h"
@@ -128,6 +129,10 @@ AllTasksWindow::AllTasksWindow(Tile* tile, const WindowOptions& options) : Custo
     delete_button = new QPushButton(QStringLiteral("删除"), this);
     delete_button->setProperty("danger", true);
     close_button = new QPushButton(QStringLiteral("关闭"), this);
+    // Each button with a key says it.
+    edit_button->setToolTip(QStringLiteral("快捷键 回车"));
+    delete_button->setToolTip(QStringLiteral("快捷键 Delete"));
+    close_button->setToolTip(QStringLiteral("快捷键 Esc"));
     for (QPushButton* b : {edit_button, delete_button, close_button}) {
         b->setProperty("outline", true);
         b->setAutoDefault(false);
@@ -186,8 +191,7 @@ void AllTasksWindow::reload() {
                            [rules](const std::string& name) { return rules ? rules->kind(name) : RepeatKind::none; });
     } catch (const std::exception& e) {
         report_failure_text(log_of(tile_), "全部日程", e.what());
-        show_dialog_message(this, error_label,
-                            QStringLiteral("读取日程失败：") + QString::fromStdString(store_failure_reason(e)));
+        show_dialog_message(this, error_label, QStringLiteral("读取日程失败：") + failure_reason_text(e));
         return;
     }
     // The same schedule (an edit gives it a new tag, a rename a new name),
@@ -245,9 +249,8 @@ void AllTasksWindow::on_current(const char* action, void (*act)(Tile&, const std
         act(*tile_, tag);
     } catch (const std::exception& e) {
         report_failure_text(log_of(tile_), action, e.what());
-        show_dialog_message(
-            this, error_label,
-            QString::fromUtf8(action) + QStringLiteral("失败：") + QString::fromStdString(store_failure_reason(e)));
+        show_dialog_message(this, error_label,
+                            QString::fromUtf8(action) + QStringLiteral("失败：") + failure_reason_text(e));
     }
 }
 

@@ -46,6 +46,7 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     bottom->setSpacing(6);
     ok_button = new QPushButton(QStringLiteral("确认"), frame_bottom);
     cancel_button = new QPushButton(QStringLiteral("取消"), frame_bottom);
+    cancel_button->setToolTip(QStringLiteral("快捷键 Esc"));
     for (QPushButton* b : {ok_button, cancel_button}) {
         b->setProperty("outline", true);
         b->setAutoDefault(false);
@@ -67,10 +68,11 @@ AskWindow::AskWindow(const QString& question, const WindowOptions& options) : Cu
     connect(ok_button, &QPushButton::clicked, this, &AskWindow::confirm);
     connect(cancel_button, &QPushButton::clicked, this, &AskWindow::cancel);
 
-    // An alert whose text is the question; the focus starts on "取消", which
-    // is also what Return does away from the buttons.
+    // An alert whose text is the question: its label says it, and only the
+    // label (a description saying it too makes a screen reader say it
+    // twice). The focus starts on "取消", which is also what Return does away
+    // from the buttons.
     set_accessible_role(this, QAccessible::AlertMessage);
-    setAccessibleDescription(question);
     new DialogKeys(
         this, [this] { return cancel_button; }, [this] { cancel(); });
     cancel_button->setFocus(Qt::ActiveWindowFocusReason);
@@ -124,9 +126,9 @@ void AskDelWindow::ok() {
     Tasks& tasks = *tile_->tasks;
     // A copy first, of exactly what is about to go (on the store's worker,
     // after the writes already queued).
-    tasks.mydb_dict->run_queued([dir = tile_->exe_dir_path, log = tile_->logger] {
+    tasks.mydb_dict->run_queued([dir = tile_->data_dir, log = tile_->logger, busy = tasks.mydb_dict->busy_timeout()] {
         try {
-            back_up(dir, kTaskStoreFile, log);
+            back_up(dir, kTaskStoreFile, log, local_now(), busy);
         } catch (const std::exception& e) {
             report_failure_text(log, "备份日程", e.what());
         }
@@ -156,7 +158,7 @@ AskResetWindow::AskResetWindow(CustomWindow* pre_window, std::function<void()> r
 }
 
 QString AskResetWindow::failure_text(const std::exception& e) const {
-    if (dynamic_cast<const ResetError*>(&e)) return QString::fromUtf8(e.what());
+    if (const auto* reset = dynamic_cast<const ResetError*>(&e)) return reset_failure_text(*reset);
     return QStringLiteral("恢复默认失败：") + failure_reason_text(e);
 }
 

@@ -15,10 +15,6 @@
 
 void open_new_task_window(Tile* tile, const WindowOptions& options) { new NewTaskWindow(tile, options); }
 
-void open_edit_task_window(Tile* tile, const WindowOptions& options, const TaskRecord& value) {
-    new NewTaskWindow(tile, options, value);
-}
-
 void open_ask_del_window(Tile* tile, const WindowOptions& options) { new AskDelWindow(tile, options); }
 
 void open_ask_reset_window(CustomWindow* controller, std::function<void()> reset, std::function<void()> exit,
@@ -44,11 +40,11 @@ void open_all_tasks_window(Tile* tile) {
 
 void open_help_window(const QString& path, const WindowOptions& options) { new HelpWindow(path, options); }
 
-void open_update_window(CustomWindow* controller, const std::string& version, const std::string& exe_dir_path,
+void open_update_window(CustomWindow* controller, const std::string& version, const std::string& data_dir,
                         Logger logger, const WindowOptions& options) {
     WindowOptions with_owner = options;
     if (!with_owner.pre_window) with_owner.pre_window = controller;
-    new UpdateWindow(version, exe_dir_path, std::move(logger), with_owner);
+    new UpdateWindow(version, data_dir, std::move(logger), with_owner);
 }
 
 namespace {

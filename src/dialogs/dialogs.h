@@ -7,14 +7,12 @@
 #include <string>
 
 #include "common/log_fwd.h"
-#include "store/task_record.h"
 #include "window/custom_window.h"
 
 class Tile;
 
-// The task editor in create mode ("新建日程") and in edit mode on a record.
+// The task editor in create mode ("新建日程").
 void open_new_task_window(Tile* tile, const WindowOptions& options);
-void open_edit_task_window(Tile* tile, const WindowOptions& options, const TaskRecord& value);
 
 // The confirmations: delete every schedule; restore defaults and end.
 void open_ask_del_window(Tile* tile, const WindowOptions& options);
@@ -31,7 +29,7 @@ void open_ask_restore_window(const std::string& file, const std::string& copy_ti
 void open_help_window(const QString& path, const WindowOptions& options);
 
 // The update check against the build's update server.
-void open_update_window(CustomWindow* controller, const std::string& version, const std::string& exe_dir_path,
+void open_update_window(CustomWindow* controller, const std::string& version, const std::string& data_dir,
                         Logger logger, const WindowOptions& options);
 
 // Makes a double-click on a card of the tile open the editor on its record

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/html_text_accessible.h"
 #include "dialogs/web_address.h"
 
 HtmlTextView::HtmlTextView(QWidget* parent, const HtmlTextViewOptions& options) : QTextBrowser(parent) {
@@ -31,10 +32,21 @@ HtmlTextView::HtmlTextView(QWidget* parent, const HtmlTextViewOptions& options) 
     setOpenLinks(false);
     setOpenExternalLinks(false);
     open_link = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (is_web_address(url) && open_link) open_link(url);
-    });
+    connect(this, &QTextBrowser::anchorClicked, this, &HtmlTextView::follow_link);
+    make_read_only();
+    install_document_accessibility();
+}
+
+void HtmlTextView::make_read_only() {
     setReadOnly(true);
+    // A caret the arrow keys move (the browser's own keys only scroll), so
+    // the text is read line by line and word by word. Set after setReadOnly,
+    // which puts back the browser's flags.
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+}
+
+void HtmlTextView::follow_link(const QUrl& url) {
+    if (is_web_address(url) && open_link) open_link(url);
 }
 
 void HtmlTextView::set_html(const QString& html, bool strip) {
@@ -54,7 +66,7 @@ void HtmlTextView::render() {
     // first and the document read again when the theme changes.
     document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(link_colour().name()));
     setHtml(html_);
-    setReadOnly(true);
+    make_read_only();
 }
 
 void HtmlTextView::changeEvent(QEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // A scrolled, read-only rich-text view filled from HTML: the help viewer's
 // document area. Links are not followed inside the view; web addresses
-// (web_address.h) go to the browser.
+// (web_address.h) go to the browser. A caret that the arrow keys move lets
+// the keyboard (and a screen reader, html_text_accessible.h) read it.
 
 #include <QColor>
 #include <QTextBrowser>
@@ -34,6 +35,9 @@ public:
 
     // Hands a clicked web link to the browser (tests replace it).
     std::function<void(const QUrl&)> open_link;
+    // What a click on a link does: a web address goes to open_link, anything
+    // else is ignored.
+    void follow_link(const QUrl& url);
 
     // The colour links are drawn in: Link, or Text if Link reaches less than
     // 4.5:1 against Base.
@@ -44,6 +48,7 @@ protected:
 
 private:
     void render();
+    void make_read_only();
     QString html_;
 };
 

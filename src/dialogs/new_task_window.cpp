@@ -118,6 +118,7 @@ NewTaskWindow::NewTaskWindow(Tile* pre_window, const WindowOptions& options, std
         connect(del_button, &QPushButton::clicked, this, [this] { attempt("删除", [this] { del_task(); }); });
     }
     ok_button = new QPushButton(QStringLiteral("确认"), frame);
+    ok_button->setToolTip(QStringLiteral("快捷键 回车"));
     ok_button->setProperty("outline", true);
     ok_button->setAutoDefault(false);
     row3->addWidget(ok_button, 1);

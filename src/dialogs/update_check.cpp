@@ -80,7 +80,7 @@ UpdateInfo parse_update_info(std::string_view body) {
 UpdateInfo fetch_update_info(const UpdateSource& source) {
     // Emptied before anything else can fail, so that a failed check always
     // leaves it empty; the body is written only once it has arrived whole.
-    const std::string target = join_path(source.exe_dir_path, "update.txt");
+    const std::string target = join_path(source.data_dir, "update.txt");
     std::ofstream file(path_from_utf8(target), std::ios::binary | std::ios::trunc);
     if (!file) throw UpdateCheckError("update check: cannot write " + target);
 
@@ -95,7 +95,8 @@ UpdateInfo fetch_update_info(const UpdateSource& source) {
     if (!curl) throw UpdateCheckError("update check: curl_easy_init failed");
     CURL* c = curl.get();
     const std::string url = "https://" + source.host + "/update.txt";
-    const std::string ca_file = source.ca_file.empty() ? join_path(source.exe_dir_path, "cacert.pem") : source.ca_file;
+    if (source.ca_file.empty()) throw UpdateCheckError("update check: no certificate bundle given");
+    const std::string& ca_file = source.ca_file;
     Download download;
     char error_text[CURL_ERROR_SIZE] = {};
 

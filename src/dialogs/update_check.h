@@ -10,10 +10,12 @@
 
 // Where and how the version file is fetched.
 struct UpdateSource {
-    std::string host;          // "example.org" or "127.0.0.1:8443"
-    std::string exe_dir_path;  // receives update.txt
-    long timeout_ms = 30000;   // the whole transfer
-    std::string ca_file;       // the bundle; empty: cacert.pem in exe_dir_path
+    std::string host;         // "example.org" or "127.0.0.1:8443"
+    std::string data_dir;     // receives update.txt
+    long timeout_ms = 30000;  // the whole transfer
+    // The bundle: the program folder's cacert.pem, never one in the data
+    // folder (which the user's programs may write). Required.
+    std::string ca_file;
 };
 
 // What the server's version file says.

@@ -15,6 +15,7 @@
 #include "common/log_macros.h"
 #include "common/program_dir.h"
 #include "common/relay.h"
+#include "common/relay_queue.h"
 #include "dialogs/dialog_keys.h"
 #include "dialogs/web_address.h"
 #include "window/accessible_role.h"
@@ -25,12 +26,12 @@ const std::string kUpToDate = "不需更新";
 const std::string kNetworkError = "网络错误";
 }  // namespace
 
-UpdateWindow::UpdateWindow(const std::string& version_, const std::string& exe_dir_path_, Logger logger,
+UpdateWindow::UpdateWindow(const std::string& version_, const std::string& data_dir_, Logger logger,
                            const WindowOptions& options, UpdateSettings settings)
     : CustomWindow(options),
       version(version_),
       update_version(version_),
-      exe_dir_path(exe_dir_path_),
+      data_dir(data_dir_),
       queue(std::make_shared<RelayQueue>()),
       logger_(std::move(logger)),
       settings_(std::move(settings)),
@@ -68,7 +69,7 @@ UpdateWindow::UpdateWindow(const std::string& version_, const std::string& exe_d
     show();
 
     // update.txt goes to the data folder; the bundle is read where the program is.
-    UpdateSource source{settings_.host, exe_dir_path, settings_.timeout_ms, program_file("cacert.pem")};
+    UpdateSource source{settings_.host, data_dir, settings_.timeout_ms, program_file("cacert.pem")};
     std::thread(&UpdateWindow::update, source, version, logger_, queue, found_).detach();
 }
 
@@ -136,6 +137,7 @@ void UpdateWindow::show_buttons(const QString& ok_text, bool ok_opens) {
     delete cancel_button;
     ok_button = new QPushButton(ok_text, frame_bottom);
     cancel_button = new QPushButton(QStringLiteral("取消"), frame_bottom);
+    cancel_button->setToolTip(QStringLiteral("快捷键 Esc"));
     for (QPushButton* b : {ok_button, cancel_button}) {
         b->setProperty("outline", true);
         b->setAutoDefault(false);

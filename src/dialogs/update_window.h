@@ -12,11 +12,11 @@
 #include <string>
 
 #include "common/log_fwd.h"
-#include "common/relay_queue.h"
 #include "dialogs/update_check.h"
 #include "window/custom_window.h"
 
 class QFrame;
+class RelayQueue;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -32,8 +32,8 @@ struct UpdateSettings {
 class UpdateWindow : public CustomWindow {
     Q_OBJECT
 public:
-    UpdateWindow(const std::string& version, const std::string& exe_dir_path, Logger logger,
-                 const WindowOptions& options, UpdateSettings settings = {});
+    UpdateWindow(const std::string& version, const std::string& data_dir, Logger logger, const WindowOptions& options,
+                 UpdateSettings settings = {});
 
     // The check, on the check thread: posts 需要更新, 不需更新 or 网络错误.
     // A failure is logged at info level with its report.
@@ -48,7 +48,7 @@ public:
     std::string version;
     std::string update_version;
     std::string update_url;
-    std::string exe_dir_path;
+    std::string data_dir;
     std::shared_ptr<RelayQueue> queue;
     QFrame* frame_top = nullptr;
     QFrame* frame_bottom = nullptr;

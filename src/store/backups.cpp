@@ -32,10 +32,10 @@ std::string stamp(LocalTime t, bool readable) {
 }
 
 // The copies of one store file, newest first.
-std::vector<fs::path> copies_of(const std::string& exe_dir, const std::string& file) {
+std::vector<fs::path> copies_of(const std::string& data_dir, const std::string& file) {
     std::vector<fs::path> out;
     std::error_code ec;
-    const fs::path folder = path_from_utf8(exe_dir) / kBackupFolder;
+    const fs::path folder = path_from_utf8(data_dir) / kBackupFolder;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = path_to_utf8(entry.path().filename());
         // "<file>.<8 digits>-<6 digits>"; a copy still being made ends in ".tmp".
@@ -54,7 +54,7 @@ std::string copy_time(const fs::path& copy) {
 }
 
 // Copies a database file with SQLite's backup API into `to` (made anew).
-void copy_database(const std::string& from, const std::string& to) {
+void copy_database(const std::string& from, const std::string& to, std::chrono::milliseconds busy_timeout) {
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     const auto fail = [&](const std::string& what) {
@@ -64,7 +64,7 @@ void copy_database(const std::string& from, const std::string& to) {
         throw std::runtime_error(message);
     };
     if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open " + from);
-    sqlite3_busy_timeout(src, 5000);
+    sqlite3_busy_timeout(src, static_cast<int>(busy_timeout.count()));
     std::error_code ec;
     fs::remove(path_from_utf8(to), ec);
     if (sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
@@ -80,9 +80,11 @@ void copy_database(const std::string& from, const std::string& to) {
     if (sqlite3_close_v2(dst) != SQLITE_OK) throw std::runtime_error("cannot close " + to);
 }
 
-}  // namespace
-
-std::string quick_check(const std::string& path) {
+// SQLite's quick check: "" when it passes, else what it found; `locked` when
+// another connection held the file past the busy time-out, so that it could
+// not be looked at.
+std::string checked(const std::string& path, std::chrono::milliseconds busy_timeout, bool& locked) {
+    locked = false;
     sqlite3* db = nullptr;
     std::string result;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -90,7 +92,7 @@ std::string quick_check(const std::string& path) {
         sqlite3_close_v2(db);
         return result;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
     char* error = nullptr;
     const int rc = sqlite3_exec(
         db, "PRAGMA quick_check",
@@ -104,56 +106,71 @@ std::string quick_check(const std::string& path) {
     if (rc != SQLITE_OK) result = error ? error : sqlite3_errstr(rc);
     sqlite3_free(error);
     sqlite3_close_v2(db);
+    locked = store_failure_of_code(rc) == StoreFailure::locked;
     return result == "ok" ? std::string() : result;
 }
 
-std::string backup_path(const std::string& exe_dir, const std::string& file, LocalTime when) {
-    return exe_dir + "/" + kBackupFolder + "/" + file + "." + stamp(when, false);
+}  // namespace
+
+std::string quick_check(const std::string& path, std::chrono::milliseconds busy_timeout) {
+    bool locked = false;
+    const std::string problem = checked(path, busy_timeout, locked);
+    // Not looked at, so not found damaged.
+    return locked ? std::string() : problem;
 }
 
-std::string back_up(const std::string& exe_dir, const std::string& file, const Logger& logger, LocalTime now) {
-    const std::string from = exe_dir + "/" + file;
+std::string backup_path(const std::string& data_dir, const std::string& file, LocalTime when) {
+    return data_dir + "/" + kBackupFolder + "/" + file + "." + stamp(when, false);
+}
+
+std::string back_up(const std::string& data_dir, const std::string& file, const Logger& logger, LocalTime now,
+                    std::chrono::milliseconds busy_timeout) {
+    const std::string from = data_dir + "/" + file;
     std::error_code ec;
     if (!fs::exists(path_from_utf8(from), ec)) return {};
-    if (const std::string problem = quick_check(from); !problem.empty()) {
+    bool locked = false;
+    if (const std::string problem = checked(from, busy_timeout, locked); locked) {
+        TLOG_ERROR(logger, "no copy of '{}' made: another program holds it ({})", from, problem);
+        return {};
+    } else if (!problem.empty()) {
         TLOG_ERROR(logger, "no copy of '{}' made: it fails the quick check ({})", from, problem);
         return {};
     }
-    fs::create_directories(path_from_utf8(exe_dir) / kBackupFolder, ec);
-    std::string to = backup_path(exe_dir, file, now);
+    fs::create_directories(path_from_utf8(data_dir) / kBackupFolder, ec);
+    std::string to = backup_path(data_dir, file, now);
     // Made under another name and renamed once whole: a copy cut short is
     // never taken for a good one.
     const std::string part = to + ".tmp";
-    copy_database(from, part);
+    copy_database(from, part, busy_timeout);
     fs::rename(path_from_utf8(part), path_from_utf8(to), ec);
     if (ec) throw std::runtime_error("cannot rename " + part + ": " + ec.message());
-    const std::vector<fs::path> copies = copies_of(exe_dir, file);
+    const std::vector<fs::path> copies = copies_of(data_dir, file);
     for (std::size_t i = kKept; i < copies.size(); ++i) fs::remove(copies[i], ec);
     TLOG_INFO(logger, "copied '{}' to '{}'", from, to);
     return to;
 }
 
-void back_up_daily(const std::string& exe_dir, const Logger& logger, LocalTime now) {
+void back_up_daily(const std::string& data_dir, const Logger& logger, LocalTime now) {
     const std::string today = stamp(now, false).substr(0, 8);
     for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) {
-        const std::vector<fs::path> copies = copies_of(exe_dir, file);
+        const std::vector<fs::path> copies = copies_of(data_dir, file);
         const bool made_today =
             !copies.empty() && path_to_utf8(copies.front().filename()).substr(std::string(file).size() + 1, 8) == today;
-        if (!made_today) back_up(exe_dir, file, logger, now);
+        if (!made_today) back_up(data_dir, file, logger, now);
     }
 }
 
-std::vector<Damage> damaged_stores(const std::string& exe_dir) {
+std::vector<Damage> damaged_stores(const std::string& data_dir, std::chrono::milliseconds busy_timeout) {
     std::vector<Damage> out;
     for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) {
-        const std::string path = exe_dir + "/" + file;
+        const std::string path = data_dir + "/" + file;
         std::error_code ec;
         if (!fs::exists(path_from_utf8(path), ec)) continue;
-        std::string problem = quick_check(path);
+        std::string problem = quick_check(path, busy_timeout);
         if (problem.empty()) continue;
         Damage d{file, problem, {}, {}};
-        for (const fs::path& copy : copies_of(exe_dir, file)) {
-            if (quick_check(path_to_utf8(copy)).empty()) {
+        for (const fs::path& copy : copies_of(data_dir, file)) {
+            if (quick_check(path_to_utf8(copy), busy_timeout).empty()) {
                 d.copy = path_to_utf8(copy);
                 d.copy_time = copy_time(copy);
                 break;
@@ -164,15 +181,15 @@ std::vector<Damage> damaged_stores(const std::string& exe_dir) {
     return out;
 }
 
-std::string restore_copy(const std::string& exe_dir, const Damage& damage, const Logger& logger, LocalTime now) {
+std::string restore_copy(const std::string& data_dir, const Damage& damage, const Logger& logger, LocalTime now) {
     if (damage.copy.empty()) throw std::runtime_error("no good copy of " + damage.file);
-    const std::string path = exe_dir + "/" + damage.file;
+    const std::string path = data_dir + "/" + damage.file;
     const std::string kept = path + ".damaged-" + stamp(now, false);
     std::error_code ec;
     // The copy is made first, beside the file: until it is whole the damaged
     // file stays where it is.
     const std::string part = path + ".restoring";
-    copy_database(damage.copy, part);
+    copy_database(damage.copy, part, KeyValueStore::kBusyTimeout);
     fs::rename(path_from_utf8(path), path_from_utf8(kept), ec);
     if (ec) {
         fs::remove(path_from_utf8(part), ec);

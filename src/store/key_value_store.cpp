@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/log_macros.h"
+#include "store/value_codec.h"
 
 std::string quoted_for_log(std::string_view text) {
     std::string out = "'";
@@ -42,23 +43,62 @@ std::string quoted_for_log(std::string_view text) {
     return out;
 }
 
+Value StoredEntry::value() const { return decode_value(bytes); }
+
+Change Change::put(const std::string& key, const Value& value) { return {set, key, encode_value(value)}; }
+
 MissingKeyError::MissingKeyError(const std::string& key)
     : std::out_of_range("no entry for key " + quoted_for_log(key) + " in the store"), key_(key) {}
 
-std::string store_failure_reason(const std::exception& e) {
-    std::string reason = e.what();
-    if (dynamic_cast<const StoreError*>(&e)) {
-        // report() appends " [KeyValueStore::...]".
-        if (const auto at = reason.rfind(" [KeyValueStore::"); at != std::string::npos) reason.erase(at);
+StoreFailure store_failure_of_code(int sqlite_result) {
+    switch (sqlite_result & 0xff) {
+        case SQLITE_BUSY:
+            return StoreFailure::locked;
+        case SQLITE_READONLY:
+            return StoreFailure::read_only;
+        case SQLITE_FULL:
+            return StoreFailure::disk_full;
+        case SQLITE_CANTOPEN:
+            return StoreFailure::cannot_open;
+        case SQLITE_IOERR:
+            return StoreFailure::io_error;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return StoreFailure::damaged;
+        default:
+            return StoreFailure::other;
     }
-    static const std::pair<const char*, const char*> known[] = {
-        {"database is locked", "文件被其他程序占用"}, {"attempt to write a readonly database", "文件只读，无法写入"},
-        {"database or disk is full", "磁盘已满"},     {"unable to open database file", "无法打开文件"},
-        {"disk I/O error", "磁盘读写错误"},           {"database disk image is malformed", "文件已损坏"},
-    };
-    for (const auto& [english, ours] : known)
-        if (reason == english) return ours;
-    return reason;
+}
+
+namespace {
+
+// SQLite's words of a store error: report() appends " [KeyValueStore::...]".
+std::string sqlite_words(const std::string& message) {
+    const auto at = message.rfind(" [KeyValueStore::");
+    return at == std::string::npos ? message : message.substr(0, at);
+}
+
+StoreFailure failure_of_words(const std::string& words) {
+    for (const int code :
+         {SQLITE_BUSY, SQLITE_READONLY, SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_NOTADB})
+        if (words == sqlite3_errstr(code)) return store_failure_of_code(code);
+    return StoreFailure::other;
+}
+
+}  // namespace
+
+StoreError::StoreError(const std::string& message)
+    : std::runtime_error(message), kind_(failure_of_words(sqlite_words(message))) {}
+
+StoreFailure store_failure_kind(const std::exception& e) {
+    if (const auto* store = dynamic_cast<const StoreError*>(&e)) return store->kind();
+    // Other code that speaks to SQLite (the backups) passes its words on.
+    return failure_of_words(e.what());
+}
+
+std::string store_failure_detail(const std::exception& e) {
+    if (dynamic_cast<const StoreError*>(&e)) return sqlite_words(e.what());
+    return e.what();
 }
 
 namespace {
@@ -128,13 +168,19 @@ const char* op_name(Op op) {
 
 // A caller's place to wait for one job and find its result. Lives on the
 // caller's stack; the worker fills it in and then sets `done`, its last touch.
+// A job's failure: its kind and SQLite's words (with the job, once reported).
+struct JobFailure {
+    StoreFailure kind = StoreFailure::other;
+    std::string message;
+};
+
 struct Ticket {
     std::atomic<bool> done{false};
     bool found = false;
     std::string bytes;
     std::vector<StoredEntry> rows;
     std::int64_t number = 0;
-    std::optional<std::string> error;
+    std::optional<JobFailure> error;
 };
 
 struct Job {
@@ -267,7 +313,7 @@ struct KeyValueStore::Impl {
     bool carry_out(Job& job, Ticket* t);
     void open_connection();
     void close_connection();
-    void report(const Job& job, std::string& message);
+    void report(const Job& job, JobFailure& failure);
 
     void queue(Job job);
     bool flush(std::chrono::milliseconds deadline);
@@ -285,11 +331,12 @@ namespace {
 
 class SqliteFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    SqliteFailure(int code, const std::string& message) : std::runtime_error(message), code(code) {}
+    int code;
 };
 
 void check(sqlite3* db, int rc, int ok = SQLITE_OK) {
-    if (rc != ok) throw SqliteFailure(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (rc != ok) throw SqliteFailure(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 // Runs a statement to its end (or first row), resetting it whatever happens.
@@ -314,7 +361,7 @@ public:
         const int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw SqliteFailure(sqlite3_errmsg(db_));
+        throw SqliteFailure(rc, sqlite3_errmsg(db_));
     }
     std::string column(int i) {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, i));
@@ -343,7 +390,7 @@ void KeyValueStore::Impl::open_connection() {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
         db = nullptr;
-        throw SqliteFailure(message);
+        throw SqliteFailure(rc, message);
     }
     try {
         check(db, sqlite3_extended_result_codes(db, 1));
@@ -385,7 +432,8 @@ void KeyValueStore::Impl::close_connection() {
 
 // Logs a failed job with the operation and thread that queued it, and turns
 // SQLite's message into the error the caller sees.
-void KeyValueStore::Impl::report(const Job& job, std::string& message) {
+void KeyValueStore::Impl::report(const Job& job, JobFailure& failure) {
+    std::string& message = failure.message;
     std::string where = std::string("KeyValueStore::") + op_name(job.caller);
     if (!job.key.empty()) where += "(" + quoted_for_log(job.key) + ")";
     if (job.op != job.caller) where += std::string(", step ") + op_name(job.op);
@@ -566,11 +614,14 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
         Ticket scratch;
         Ticket* t = job.ticket ? job.ticket : &scratch;
         bool keep_going = true;
-        std::optional<std::string> error;
+        std::optional<JobFailure> error;
         try {
             keep_going = self->carry_out(job, t);
+        } catch (const SqliteFailure& e) {
+            error = JobFailure{store_failure_of_code(e.code), e.what()};
+            if (job.op == Op::open) keep_going = false;  // no connection to serve
         } catch (const std::exception& e) {
-            error = e.what();
+            error = JobFailure{StoreFailure::other, e.what()};
             if (job.op == Op::open) keep_going = false;  // no connection to serve
         }
         if (error) self->report(job, *error);
@@ -587,7 +638,7 @@ void KeyValueStore::Impl::run(std::shared_ptr<Impl> self) {
         if (job.coalesce) self->last_coalesced[job.changes.front().key] = std::chrono::steady_clock::now();
         if (job.op == Op::write) {
             std::exception_ptr failure;
-            if (error) failure = std::make_exception_ptr(StoreError(*error));
+            if (error) failure = std::make_exception_ptr(StoreError(error->kind, error->message));
             KeyValueStore::FailureHandler handler;
             if (error && !job.done) {
                 std::lock_guard lock(self->mutex);
@@ -650,7 +701,7 @@ void KeyValueStore::Impl::call(Job job, Ticket& t) {
         job_done.wait(lock, [&] { return t.done.load(std::memory_order_acquire); });
         --callers_sleeping;
     }
-    if (t.error) throw StoreError(*t.error);
+    if (t.error) throw StoreError(t.error->kind, t.error->message);
 }
 
 namespace {
@@ -680,6 +731,8 @@ KeyValueStore::KeyValueStore(const std::string& path, Logger logger, std::chrono
 KeyValueStore::~KeyValueStore() { impl_->queue(Job{Op::close, Op::close}); }
 
 const std::string& KeyValueStore::path() const { return impl_->path; }
+
+std::chrono::milliseconds KeyValueStore::busy_timeout() const { return impl_->busy_timeout; }
 
 Value KeyValueStore::get(const std::string& key) {
     if (holds_rows()) {

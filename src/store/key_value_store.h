@@ -40,23 +40,47 @@ private:
     std::string key_;
 };
 
-// SQLite refused a statement, or the file could not be opened.
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// What kind of failure stopped a store operation: what a window needs to tell
+// the user, without the words of SQLite (kept in the error's detail and the log).
+enum class StoreFailure {
+    other,      // see the detail
+    locked,     // another connection holds the file past the busy time-out
+    read_only,  // the file or its folder may not be written
+    disk_full,
+    cannot_open,  // no such folder, no permission
+    io_error,
+    damaged,  // not a database, or a damaged one
 };
 
-// A failure as the user is told it: SQLite's reason without the job's
-// location (which is for the log), the common ones in the program's language
-// ("database is locked": 文件被其他程序占用).
-std::string store_failure_reason(const std::exception& e);
+// The kind of an SQLite result code (extended or primary).
+StoreFailure store_failure_of_code(int sqlite_result);
+
+// SQLite refused a statement, or the file could not be opened. what() is for
+// the log: SQLite's words, then the job that failed.
+class StoreError : public std::runtime_error {
+public:
+    StoreError(StoreFailure kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    // From a message alone (one that was kept as text): the kind is read from
+    // SQLite's words at its start.
+    explicit StoreError(const std::string& message);
+    StoreFailure kind() const { return kind_; }
+
+private:
+    StoreFailure kind_;
+};
+
+// Any failure of a store operation, as a kind and SQLite's words without the
+// job's location (which is for the log). An error that is not a StoreError is
+// read from its what() (SQLite's words passed on, or "other").
+StoreFailure store_failure_kind(const std::exception& e);
+std::string store_failure_detail(const std::exception& e);
 
 // One row of a listing. The value is decoded only when asked for, so a listing
 // delivers every readable row before a broken one.
 struct StoredEntry {
     std::string key;
     std::string bytes;
-    Value value() const { return decode_value(bytes); }
+    Value value() const;
 };
 
 // One change of a write: all the changes of one write are committed in one
@@ -65,7 +89,7 @@ struct Change {
     enum Kind { set, remove, clear } kind = set;
     std::string key;
     std::string bytes;  // the encoded value of a set
-    static Change put(const std::string& key, const Value& value) { return {set, key, encode_value(value)}; }
+    static Change put(const std::string& key, const Value& value);
     static Change erase(const std::string& key) { return {remove, key, {}}; }
     static Change wipe() { return {clear, {}, {}}; }
 };
@@ -92,6 +116,8 @@ public:
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     const std::string& path() const;
+    // How long a statement waits for a file another connection holds.
+    std::chrono::milliseconds busy_timeout() const;
 
     Value get(const std::string& key);
     void set(const std::string& key, const Value& value);

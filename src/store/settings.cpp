@@ -9,6 +9,7 @@
 
 #include "common/log_macros.h"
 #include "common/utf8_path.h"
+#include "store/value_codec.h"
 
 const std::vector<std::pair<std::string, Item>>& default_settings() {
     static const std::vector<std::pair<std::string, Item>> defaults{
@@ -78,31 +79,50 @@ Quad read_quad(KeyValueStore& settings, const std::string& name, const Logger& l
     return std::get<Quad>(read_setting(settings, name, logger));
 }
 
-std::string task_store_path(const std::string& exe_dir) { return exe_dir + "/" + kTaskStoreFile; }
+std::string task_store_path(const std::string& data_dir) { return data_dir + "/" + kTaskStoreFile; }
 
-std::string settings_store_path(const std::string& exe_dir) { return exe_dir + "/" + kSettingsStoreFile; }
+std::string settings_store_path(const std::string& data_dir) { return data_dir + "/" + kSettingsStoreFile; }
 
-bool first_run_if_needed(const std::string& exe_dir, const Logger& logger) {
+bool first_run_if_needed(const std::string& data_dir, const Logger& logger) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path_from_utf8(settings_store_path(exe_dir)), ec);
+    const auto status = std::filesystem::status(path_from_utf8(settings_store_path(data_dir)), ec);
     // Only a file that is known to be absent makes a first run; any other
     // trouble is left to the open that follows, which reports it.
     if (status.type() != std::filesystem::file_type::not_found) return false;
     TLOG_INFO(logger, "第一次运行");
-    KeyValueStore settings(settings_store_path(exe_dir), logger);
+    KeyValueStore settings(settings_store_path(data_dir), logger);
     write_defaults(settings);
     return true;
 }
 
 namespace {
 
+using Step = ResetError::Step;
+using Files = ResetError::Files;
+
+// A statement over both files that failed: which one stood in the way is
+// found out once the transaction is rolled back.
+struct UnplacedFailure {
+    Step step;
+    StoreFailure kind;
+    std::string detail;
+};
+
+std::string reset_error_text(Step step, Files files, const std::string& detail) {
+    const char* names = files == Files::tasks      ? kTaskStoreFile
+                        : files == Files::settings ? kSettingsStoreFile
+                                                   : "my_db.sqlite and my_setting.sqlite";
+    return std::string("nothing changed: cannot ") + (step == Step::open ? "open " : "write ") + names + " (" + detail +
+           ")";
+}
+
 // One raw connection on the schedules file with the settings file attached:
 // in rollback-journal mode SQLite commits the two together (through a
 // super-journal), so a reset is whole in both files or in neither.
 class ResetConnection {
 public:
-    ResetConnection(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
-        const std::string tasks = task_store_path(exe_dir), settings = settings_store_path(exe_dir);
+    ResetConnection(const std::string& data_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
+        const std::string tasks = task_store_path(data_dir), settings = settings_store_path(data_dir);
         // The store's own opening line, for each of the two files.
         for (std::string path : {tasks, settings}) {
             for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
@@ -110,7 +130,7 @@ public:
         }
         const int rc = sqlite3_open_v2(tasks.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         try {
-            if (rc != SQLITE_OK) fail("无法打开日程文件 my_db.sqlite", rc);
+            if (rc != SQLITE_OK) fail(Step::open, Files::tasks, rc);
             attach(settings, busy_timeout);
         } catch (...) {
             // No destructor runs for a constructor that throws.
@@ -124,25 +144,27 @@ public:
 
     void attach(const std::string& settings, std::chrono::milliseconds busy_timeout) {
         sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout.count()));
-        run("PRAGMA journal_mode=DELETE", "无法打开日程文件 my_db.sqlite");
-        run("PRAGMA synchronous=EXTRA", "无法打开日程文件 my_db.sqlite");
+        run("PRAGMA journal_mode=DELETE", Step::open, Files::tasks);
+        run("PRAGMA synchronous=EXTRA", Step::open, Files::tasks);
         sqlite3_stmt* attach = nullptr;
         sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS s", -1, &attach, nullptr);
         sqlite3_bind_text(attach, 1, settings.c_str(), -1, SQLITE_TRANSIENT);
         const int attached = sqlite3_step(attach);
         sqlite3_finalize(attach);
-        if (attached != SQLITE_DONE) fail("无法打开设置文件 my_setting.sqlite", attached);
-        run("PRAGMA s.journal_mode=DELETE", "无法打开设置文件 my_setting.sqlite");
-        run("PRAGMA s.synchronous=EXTRA", "无法打开设置文件 my_setting.sqlite");
-        run(R"(CREATE TABLE IF NOT EXISTS main."unnamed" (key TEXT PRIMARY KEY, value BLOB))",
-            "日程文件 my_db.sqlite 无法写入");
-        run(R"(CREATE TABLE IF NOT EXISTS s."unnamed" (key TEXT PRIMARY KEY, value BLOB))",
-            "设置文件 my_setting.sqlite 无法写入");
+        if (attached != SQLITE_DONE) fail(Step::open, Files::settings, attached);
+        run("PRAGMA s.journal_mode=DELETE", Step::open, Files::settings);
+        run("PRAGMA s.synchronous=EXTRA", Step::open, Files::settings);
+        run(R"(CREATE TABLE IF NOT EXISTS main."unnamed" (key TEXT PRIMARY KEY, value BLOB))", Step::write,
+            Files::tasks);
+        run(R"(CREATE TABLE IF NOT EXISTS s."unnamed" (key TEXT PRIMARY KEY, value BLOB))", Step::write,
+            Files::settings);
     }
 
-    void run(const char* sql, const char* what) {
+    // files: the file the statement writes; none when it takes both (which
+    // one stood in the way is found out afterwards).
+    void run(const char* sql, Step step, std::optional<Files> files) {
         const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) fail(what, rc);
+        if (rc != SQLITE_OK) fail(step, files, rc);
     }
     void put_setting(const std::string& key, const std::string& bytes) {
         sqlite3_stmt* st = nullptr;
@@ -151,54 +173,63 @@ public:
         sqlite3_bind_blob(st, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(st);
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) fail("写入失败", rc);
+        if (rc != SQLITE_DONE) fail(Step::write, Files::settings, rc);
     }
     // Which file stands in the way, when the failure does not say: the one
     // that another connection holds.
-    const char* blocked_file(const std::string& exe_dir) const {
-        for (const auto& [path, name] : {std::pair{task_store_path(exe_dir), "日程文件 my_db.sqlite"},
-                                         std::pair{settings_store_path(exe_dir), "设置文件 my_setting.sqlite"}}) {
+    Files blocked_files(const std::string& data_dir) const {
+        for (const auto& [path, name] : {std::pair{task_store_path(data_dir), Files::tasks},
+                                         std::pair{settings_store_path(data_dir), Files::settings}}) {
             sqlite3* probe = nullptr;
             bool free = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
                         sqlite3_exec(probe, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
             sqlite3_close_v2(probe);
             if (!free) return name;
         }
-        return "日程文件 my_db.sqlite 和设置文件 my_setting.sqlite";
+        return Files::both;
     }
-    sqlite3* db() const { return db_; }
+    void roll_back() {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 
 private:
-    [[noreturn]] void fail(const char* what, int rc) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        throw ResetError(std::string("未做任何更改：") + what + "（" + store_failure_reason(StoreError(message)) +
-                         "）");
+    [[noreturn]] void fail(Step step, std::optional<Files> files, int rc) {
+        const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        if (!files) throw UnplacedFailure{step, store_failure_of_code(rc), detail};
+        throw ResetError(step, *files, store_failure_of_code(rc), detail);
     }
     sqlite3* db_ = nullptr;
 };
 
 }  // namespace
 
-void reset_stores(const std::string& exe_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
-    ResetConnection c(exe_dir, logger, busy_timeout);
+ResetError::ResetError(Step step, Files files, StoreFailure kind, const std::string& detail)
+    : std::runtime_error(reset_error_text(step, files, detail)),
+      step_(step),
+      files_(files),
+      kind_(kind),
+      detail_(detail) {}
+
+void reset_stores(const std::string& data_dir, const Logger& logger, std::chrono::milliseconds busy_timeout) {
+    ResetConnection c(data_dir, logger, busy_timeout);
+    const auto fail = [&](const ResetError& e) {
+        TLOG_ERROR(logger, "restore defaults failed: {}", e.what());
+        throw e;
+    };
     try {
         // Both write locks first: a file that cannot be written is found out
         // before anything changes.
-        c.run("BEGIN IMMEDIATE", "无法写入");
-        c.run(R"(DELETE FROM main."unnamed")", "日程文件 my_db.sqlite 无法写入");
-        c.run(R"(DELETE FROM s."unnamed")", "设置文件 my_setting.sqlite 无法写入");
+        c.run("BEGIN IMMEDIATE", Step::write, std::nullopt);
+        c.run(R"(DELETE FROM main."unnamed")", Step::write, Files::tasks);
+        c.run(R"(DELETE FROM s."unnamed")", Step::write, Files::settings);
         for (const auto& [k, item] : default_settings()) c.put_setting(k, encode_value(Value{item}));
-        c.run("COMMIT", "无法写入");
+        c.run("COMMIT", Step::write, std::nullopt);
     } catch (const ResetError& e) {
-        if (!sqlite3_get_autocommit(c.db())) sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        std::string message = e.what();
-        // "无法写入" alone does not say which file: find out.
-        const std::string bare = "未做任何更改：无法写入";
-        if (message.rfind(bare, 0) == 0)
-            message =
-                std::string("未做任何更改：") + c.blocked_file(exe_dir) + " 无法写入" + message.substr(bare.size());
-        TLOG_ERROR(logger, "restore defaults failed: {}", message);
-        throw ResetError(message);
+        c.roll_back();
+        fail(e);
+    } catch (const UnplacedFailure& u) {
+        c.roll_back();
+        fail(ResetError(u.step, c.blocked_files(data_dir), u.kind, u.detail));
     }
 }
 

@@ -55,25 +55,38 @@ Quad read_quad(KeyValueStore& settings, const std::string& key, const Logger& lo
 void write_setting(KeyValueStore& settings, const std::string& key, const Item& item);
 
 // "<dir>/my_db.sqlite" and "<dir>/my_setting.sqlite".
-std::string task_store_path(const std::string& exe_dir);
-std::string settings_store_path(const std::string& exe_dir);
+std::string task_store_path(const std::string& data_dir);
+std::string settings_store_path(const std::string& data_dir);
 
 // If "<dir>/my_setting.sqlite" does not exist: logs "第一次运行" and writes the
 // defaults through a short-lived handle. Returns whether it was a first run.
-bool first_run_if_needed(const std::string& exe_dir, const Logger& logger);
+bool first_run_if_needed(const std::string& data_dir, const Logger& logger);
 
-// A restore of defaults that failed. The message is for the user: it says
-// what was changed and what was not.
+// A restore of defaults that failed; nothing was changed. It says which step
+// failed on which file, and why; what() is for the log.
 class ResetError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Step { open, write };
+    enum class Files { tasks, settings, both };
+    ResetError(Step step, Files files, StoreFailure kind, const std::string& detail);
+    Step step() const { return step_; }
+    Files files() const { return files_; }
+    StoreFailure kind() const { return kind_; }
+    // SQLite's words.
+    const std::string& detail() const { return detail_; }
+
+private:
+    Step step_;
+    Files files_;
+    StoreFailure kind_;
+    std::string detail_;
 };
 
 // Restore defaults: empties both stores and writes the defaults, in one
 // transaction over both files (one connection, the settings file attached), so
 // that a failure, a kill or a power cut leaves both as they were or both
 // reset. Throws ResetError, which names the file that could not be written.
-void reset_stores(const std::string& exe_dir, const Logger& logger,
+void reset_stores(const std::string& data_dir, const Logger& logger,
                   std::chrono::milliseconds busy_timeout = KeyValueStore::kBusyTimeout);
 
 // "[('tile_theme_name', ['Acrylic']), ('tile_geometry', [(300, 84, 20, 20)]), ...]"

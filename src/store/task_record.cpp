@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/utf8.h"
+#include "store/value_codec.h"
 
 Value TaskRecord::to_value() const { return Value{name, date, count, card_color, tag, text_color}; }
 

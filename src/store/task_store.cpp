@@ -1,6 +1,7 @@
 #include "store/task_store.h"
 
 #include "common/log_macros.h"
+#include "store/value_codec.h"
 
 std::optional<TaskRecord> drawable_record(const StoredEntry& entry, const Logger& logger) {
     const char* fault = nullptr;

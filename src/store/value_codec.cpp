@@ -1,3 +1,5 @@
+#include "store/value_codec.h"
+
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -6,7 +8,6 @@
 #include <utility>
 
 #include "common/utf8.h"
-#include "store/value.h"
 
 namespace {
 

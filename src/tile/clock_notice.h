@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "common/log.h"
+#include "common/log_fwd.h"
 
 class ClockNotice : public QObject {
 public:

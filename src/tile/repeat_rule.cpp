@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "store/value_codec.h"
 #include "tile/lunar_calendar.h"
 
 namespace {

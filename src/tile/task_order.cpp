@@ -5,6 +5,7 @@
 
 #include "store/key_value_store.h"
 #include "store/task_store.h"
+#include "store/value_codec.h"
 
 TaskOrder::TaskOrder(KeyValueStore& store, Logger logger) : store_(store), logger_(std::move(logger)) {}
 

@@ -11,6 +11,7 @@
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_store.h"
+#include "store/value_codec.h"
 #include "tile/card_layout.h"
 #include "tile/card_painter.h"
 #include "tile/repeat_rules.h"

@@ -13,6 +13,7 @@
 
 #include "common/log_macros.h"
 #include "common/relay.h"
+#include "common/relay_queue.h"
 #include "common/report_failure.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
@@ -70,11 +71,11 @@ WindowOptions tile_window_options(KeyValueStore& settings, const Logger& logger)
                                static_cast<int>(read_int(settings, key::tile_auto_margin_length, logger)));
 }
 
-Tile::Tile(std::string bg_, std::string exe_dir_path_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
+Tile::Tile(std::string bg_, std::string data_dir_, KeyValueStore* mydb_dict_, KeyValueStore* mysetting_dict_,
            Logger logger_, const WindowOptions& options, NowFn now, bool count_days, RepeatRules* repeats_)
     : CustomWindow(options),
       logger(std::move(logger_)),
-      exe_dir_path(std::move(exe_dir_path_)),
+      data_dir(std::move(data_dir_)),
       mydb_dict(mydb_dict_),
       mysetting_dict(mysetting_dict_),
       repeats(repeats_),

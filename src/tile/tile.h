@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/log_fwd.h"
-#include "common/relay_queue.h"
 #include "store/task_record.h"
 #include "window/custom_window.h"
 #include "window/geometry.h"
@@ -21,6 +20,7 @@ class RepeatRules;
 class MidnightWatch;
 class QMenu;
 class Relay;
+class RelayQueue;
 class Tasks;
 class TileCanvas;
 
@@ -42,9 +42,8 @@ Rect held_tile_geometry(const Quad& stored, const std::vector<Rect>& areas);
 class Tile : public CustomWindow {
     Q_OBJECT
 public:
-    Tile(std::string bg, std::string exe_dir_path, KeyValueStore* mydb_dict, KeyValueStore* mysetting_dict,
-         Logger logger, const WindowOptions& options, NowFn now = local_now, bool count_days = true,
-         RepeatRules* repeats = nullptr);
+    Tile(std::string bg, std::string data_dir, KeyValueStore* mydb_dict, KeyValueStore* mysetting_dict, Logger logger,
+         const WindowOptions& options, NowFn now = local_now, bool count_days = true, RepeatRules* repeats = nullptr);
     ~Tile() override;
 
     void set_theme(const std::string& name, bool remove_ = true);
@@ -76,7 +75,7 @@ public:
 
     // What the dialogs and the controller reach the tile's contents through.
     Logger logger;
-    std::string exe_dir_path;
+    std::string data_dir;  // where the stores and their backups live
     KeyValueStore* mydb_dict;
     KeyValueStore* mysetting_dict;
     // The schedules' repeat rules; none without them.

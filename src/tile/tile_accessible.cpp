@@ -12,6 +12,9 @@ namespace {
 
 const QString kTileName = QStringLiteral("倒计时");
 const QString kListName = QStringLiteral("日程");
+// How the cards are used by keys.
+const QString kListKeys = QStringLiteral(
+    "上下方向键、Home、End 选择卡片；回车或 F2 修改，Delete 删除，菜单键或 Shift+F10 打开菜单，Esc 回到主窗口");
 
 // One card of the canvas, by its place in the list: it reads the card anew on
 // every question, so it never holds a stale copy across redraws.
@@ -100,6 +103,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return kListName;
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) return kListKeys;
         return QAccessibleWidget::text(t);
     }
 

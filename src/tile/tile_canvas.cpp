@@ -293,7 +293,9 @@ void TileCanvas::focusInEvent(QFocusEvent* event) {
         keyboard_mode_ = true;
     QWidget::focusInEvent(event);
     update();
-    announce_current();
+    // After Qt's own notice that the list has the focus, which follows this
+    // event: the card is what a screen reader says last, so it is heard.
+    QMetaObject::invokeMethod(this, &TileCanvas::announce_current, Qt::QueuedConnection);
 }
 
 void TileCanvas::focusOutEvent(QFocusEvent* event) {

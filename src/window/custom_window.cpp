@@ -117,11 +117,6 @@ void CustomWindow::set_auto_margin(int flag) {
 
 bool CustomWindow::has_window_bindings() const { return window_bindings_; }
 
-void CustomWindow::close_window() {
-    hide();
-    deleteLater();
-}
-
 void CustomWindow::drag_press(QPoint global) {
     root_x = global.x();
     root_y = global.y();

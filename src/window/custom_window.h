@@ -43,8 +43,6 @@ public:
     void set_auto_margin(int flag);
     // Whether the window-level drag bindings are in place.
     bool has_window_bindings() const;
-    // Destroys the window (once control returns to the event loop).
-    void close_window();
 
     // The drag handlers; only the pointer's screen position is used.
     virtual void drag_press(QPoint global);

@@ -78,7 +78,6 @@ public:
     void removeBackgroundEffect(NativeWindow hWnd);
 
     const ACCENT_POLICY& policy() const { return accentPolicy; }
-    const WINDOWCOMPOSITIONATTRIBDATA& attribute_data() const { return winCompAttrData; }
 
 private:
     void send(NativeWindow hWnd);

@@ -9,8 +9,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -152,23 +155,27 @@ protected:
 // A store damaged on the disk (a bad sector) is not a dead end: the start
 // offers its newest good copy, saying from when, and on "确认" puts it in place,
 // keeping the damaged file beside it.
-TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
-    store_settings({});
+// The schedules file with one schedule, a good copy of it from 2027-01-01
+// 09:30, then damaged on the disk. Returns the damaged file's bytes.
+std::string damaged_schedules_with_a_good_copy(const std::string& dir, const Logger& logger) {
     {
-        KeyValueStore tasks(task_store_path(dir.str()), logger);
+        KeyValueStore tasks(task_store_path(dir), logger);
         const TaskRecord exam{"考试", "2030-6-7", "0", kCardColor, "abcde", kTextColor};
         tasks.set(exam.name, exam.to_value());
     }
-    back_up_daily(dir.str(), logger, make_local_time(2027, 1, 1, 9, 30));
+    back_up_daily(dir, logger, make_local_time(2027, 1, 1, 9, 30));
     {
-        std::fstream f(task_store_path(dir.str()), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(task_store_path(dir), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(4096);
         f.write(std::string(64, '\xA5').data(), 64);
     }
-    const std::string damaged = read_file(task_store_path(dir.str()));
-    MainWindow& w = build();
+    return read_file(task_store_path(dir));
+}
+
+// The question the start asks about a damaged store, once it is shown.
+AskRestoreWindow* offered_copy() {
     AskRestoreWindow* offer = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* a = qobject_cast<AskRestoreWindow*>(top); a && a->isVisible()) offer = a;
@@ -176,6 +183,15 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
         },
         20000))
         << "no offer";
+    return offer;
+}
+
+TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
+    store_settings({});
+    const std::string damaged = damaged_schedules_with_a_good_copy(dir.str(), logger);
+    MainWindow& w = build();
+    AskRestoreWindow* offer = offered_copy();
+    ASSERT_NE(offer, nullptr);
     // The wait window, asked for before, never comes up over the question.
     w.relay_now();
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -185,7 +201,9 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
     EXPECT_TRUE(question.contains("my_db.sqlite") && question.contains("2027-01-01 09:30")) << question.toStdString();
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(offer);
     EXPECT_EQ(reader->role(), QAccessible::AlertMessage);
-    EXPECT_EQ(reader->text(QAccessible::Description), question);
+    // Said once, by its label.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(offer->label)->text(QAccessible::Name), question);
+    EXPECT_TRUE(reader->text(QAccessible::Description).isEmpty());
     // By keyboard: from "取消", where the focus starts, to "确认".
     EXPECT_TRUE(offer->cancel_button->hasFocus() || QApplication::focusWidget() == nullptr);
     offer->ok_button->setFocus(Qt::TabFocusReason);
@@ -199,6 +217,22 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
         kept = kept ||
                (e.path().filename().string().rfind("my_db.sqlite.damaged-", 0) == 0 && read_file(e.path()) == damaged);
     EXPECT_TRUE(kept) << "the damaged file is not kept beside it";
+}
+
+// Closed by its title bar, the question is answered no: the start goes on with
+// the file as it is, which stays in its place.
+TEST_F(MainWindowTest, ADamagedStoreWhoseOfferIsClosedIsLoadedAsItIs) {
+    store_settings({});
+    const std::string damaged = damaged_schedules_with_a_good_copy(dir.str(), logger);
+    MainWindow& w = build();
+    AskRestoreWindow* offer = offered_copy();
+    ASSERT_NE(offer, nullptr);
+    offer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000)) << "the start waits for an answer";
+    w.relay_now();
+    EXPECT_EQ(read_file(task_store_path(dir.str())), damaged);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind("my_db.sqlite.damaged-", 0), 0u) << e.path();
 }
 
 TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
@@ -572,6 +606,61 @@ TEST(MarginSpinBox, ArrowsStepWithinZeroToNineteen) {
         QTest::keyClicks(&box, c.text);
         box.stepBy(c.steps);
         EXPECT_EQ(box.text(), c.want);
+    }
+}
+
+TEST(MarginSpinBox, AnArrowIsOffAtItsEnd) {
+    // stepEnabled is what the style asks before it draws an arrow enabled.
+    struct Probe : MarginSpinBox {
+        using MarginSpinBox::stepEnabled;
+    };
+    struct Case {
+        const char* text;
+        bool up;
+        bool down;
+    };
+    const Case cases[] = {
+        {"0", true, false}, {"7", true, true}, {"19", false, true}, {"25", false, true}, {"abc", true, true}};
+    Probe box;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        box.set_value(0);
+        box.findChild<QLineEdit*>()->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(bool(box.stepEnabled() & QAbstractSpinBox::StepUpEnabled), c.up);
+        EXPECT_EQ(bool(box.stepEnabled() & QAbstractSpinBox::StepDownEnabled), c.down);
+    }
+}
+
+// A number typed into a scale's field moves the slider there, held to its
+// range, however large it is; anything else leaves it where it is.
+TEST(ScaleFrame, ATypedNumberIsHeldToTheRange) {
+    struct Case {
+        const char* typed;
+        int want;
+    };
+    const Case cases[] = {{"7", 7},           {" 12 ", 12},       {"0", 1},   {"-5", 1}, {"25", 20},
+                          {"4294967301", 20}, {"-4294967295", 1}, {"7.5", 9}, {"abc", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::vector<int> moves;
+        ScaleFrame frame(nullptr, QStringLiteral("标题"), 9, 1, 20, nullptr);
+        frame.set_command([&](int v) { moves.push_back(v); });
+        frame.entry->setText(QString::fromUtf8(c.typed));
+        emit frame.entry->editingFinished();
+        EXPECT_EQ(frame.get_value(), c.want);
+        EXPECT_EQ(frame.entry->text(), QString::number(c.want));
+        EXPECT_EQ(moves, c.want == 9 ? std::vector<int>{} : std::vector<int>{c.want});
+    }
+}
+
+// A check button is on only at its own on value: any other stored value
+// (a file changed by hand) shows it off.
+TEST(CheckButton, IsOnOnlyAtItsOnValue) {
+    CheckButton radius(QStringLiteral("是否开启磁贴的圆角功能"), 25, 0, nullptr);
+    for (const auto& [value, on] :
+         std::vector<std::pair<int, bool>>{{25, true}, {0, false}, {1, false}, {-25, false}}) {
+        radius.set_value(value);
+        EXPECT_EQ(radius.isChecked(), on) << value;
     }
 }
 
@@ -964,6 +1053,41 @@ TEST_F(MainWindowTest, ShortcutsOpenHelpANewScheduleHideAndQuit) {
     }
 }
 
+TEST_F(MainWindowTest, CtrlTabTurnsThePageFromEveryControlAndTheFocusGoesToItsTab) {
+    MainWindow& w = start();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    struct Case {
+        const char* what;
+        int page;
+        std::function<QWidget*()> control;
+        Qt::KeyboardModifiers keys;
+        int then;
+    };
+    const Case cases[] = {
+        {"a combo box, Ctrl+Tab", 0, [&] { return combo("界面主题"); }, Qt::ControlModifier, 1},
+        {"a button, Ctrl+Tab", 0, [&] { return w.tab<HomeTab>()->findChild<QWidget*>("create_task"); },
+         Qt::ControlModifier, 1},
+        {"a slider, Ctrl+Shift+Tab", 1, [&] { return w.tab<ControlTab>()->findChild<QSlider*>(); },
+         Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {"the tabs, Ctrl+Tab from the last page", 3, [&] { return tabs()->tabBar(); }, Qt::ControlModifier, 0},
+        {"the tabs, Ctrl+Shift+Tab from the first", 0, [&] { return tabs()->tabBar(); },
+         Qt::ControlModifier | Qt::ShiftModifier, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tabs()->setCurrentIndex(c.page);
+        QWidget* control = c.control();
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        const bool back = c.keys & Qt::ShiftModifier;
+        QTest::keyClick(control, back ? Qt::Key_Backtab : Qt::Key_Tab, c.keys);
+        EXPECT_EQ(tabs()->currentIndex(), c.then);
+        EXPECT_EQ(QApplication::focusWidget(), tabs()->tabBar());
+    }
+}
+
 TEST_F(MainWindowTest, TheTilesMenuAndTheHomeTabTakeTheWaysOfTheirNamesakes) {
     auto window_titled = [](const QString& title) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1046,6 +1170,35 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
         }
     }
     EXPECT_EQ(slider_names.size(), 7u) << "each slider is named after its own label";
+    // A button with a key says it (a screen reader reads the tooltip too).
+    for (const auto& [name, key] : {std::pair{"create_task", "Ctrl+N"}, std::pair{"help", "F1"}}) {
+        auto* button = w.tab<HomeTab>()->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->toolTip().contains(key)) << name;
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).contains(key));
+    }
+
+    // No noise around the controls: no "layered pane" for the pages, no row
+    // or line named after its group (said again before every slider).
+    std::set<QString> groups;
+    for (QGroupBox* g : tabs()->findChildren<QGroupBox*>()) groups.insert(g->title());
+    std::function<void(QAccessibleInterface*)> no_noise = [&](QAccessibleInterface* i) {
+        if (!i) return;
+        EXPECT_NE(i->role(), QAccessible::LayeredPane);
+        if (i->role() != QAccessible::Grouping) {
+            EXPECT_EQ(groups.count(i->text(QAccessible::Name)), 0u)
+                << "a " << i->role() << " named after its group " << i->text(QAccessible::Name).toStdString();
+        }
+        for (int k = 0; k < i->childCount(); ++k) no_noise(i->child(k));
+    };
+    no_noise(frame);
+    // The About tab's texts, the version among them, are reached by Tab.
+    std::vector<QString> about;
+    for (QWidget* c : tab_chain(w.tab<AboutTab>()))
+        if (auto* l = qobject_cast<QLabel*>(c)) about.push_back(l->text());
+    for (const char* text : {"Tessly：", "当前版本：Tessly V"})
+        EXPECT_EQ(std::count_if(about.begin(), about.end(), [&](const QString& t) { return t.startsWith(text); }), 1)
+            << text;
 
     // The margin field reports the number it shows and the arrows' range.
     QAccessibleInterface* margin = QAccessible::queryAccessibleInterface(margin_field());
@@ -1166,6 +1319,135 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
         if (NewTaskWindow* e = editor()) e->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Every control that writes a setting, its write refused by a held file:
+// afterwards the control shows what the file holds, as the notice says
+// ("设置保持原样"), and so does the tile. The controls are found as a user of a
+// screen reader finds them, by their names.
+TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) {
+    const std::string config = dir.file("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const auto busy = MainWindow::store_busy_timeout();
+    MainWindow::set_store_busy_timeout(std::chrono::milliseconds(300));
+    MainWindow& w = start();
+    MainWindow::set_store_busy_timeout(busy);
+    const auto named = [&w]<class T>(T*, const char* name) -> T* {
+        // The name given, or (a check box) the one its text gives.
+        for (T* c : w.findChildren<T*>())
+            if (c->accessibleName() == QString::fromUtf8(name) ||
+                QAccessible::queryAccessibleInterface(c)->text(QAccessible::Name) == QString::fromUtf8(name))
+                return c;
+        ADD_FAILURE() << "no control named " << name;
+        return nullptr;
+    };
+    const auto slider = [&](const char* name) { return named(static_cast<QSlider*>(nullptr), name); };
+    const auto check = [&](const char* name) { return named(static_cast<QCheckBox*>(nullptr), name); };
+    const auto combo = [&](const char* name) { return named(static_cast<QComboBox*>(nullptr), name); };
+    const auto stored_int = [&](const char* key) { return QString::number(std::get<std::int64_t>(stored(key))); };
+    const auto stored_part = [&](std::size_t i) {
+        return QString::number(std::get<Quad>(stored(key::task_geometry))[i]);
+    };
+    const auto checked = [&](const char* name) { return QString::number(check(name)->isChecked() ? 1 : 0); };
+    const auto stored_on = [&](const char* key) { return QString::number(stored_int(key) != "0" ? 1 : 0); };
+    struct Case {
+        const char* action;  // as the notice names it
+        std::function<void()> use;
+        std::function<QString()> shown;    // by the control
+        std::function<QString()> stored;   // in the file afterwards
+        std::function<QString()> follows;  // what else follows the setting, if anything: as it was
+    };
+    const auto slide = [&](const char* name) {
+        return [&, name] { slider(name)->triggerAction(QAbstractSlider::SliderSingleStepAdd); };
+    };
+    const auto shown_by_slider = [&](const char* name) {
+        return [&, name] { return QString::number(slider(name)->value()); };
+    };
+    const auto toggle = [&](const char* name) { return [&, name] { check(name)->click(); }; };
+    const auto choose_other = [&](const char* name) {
+        return [&, name] {
+            QComboBox* box = combo(name);
+            const int other = box->currentIndex() == 0 ? 1 : 0;
+            box->setCurrentIndex(other);
+            emit box->activated(other);
+        };
+    };
+    const auto shown_by_combo = [&](const char* name) { return [&, name] { return combo(name)->currentText(); }; };
+    const auto stored_text = [&](const char* key) {
+        return [&, key] { return QString::fromStdString(std::get<std::string>(stored(key))); };
+    };
+    const auto margin = [&] { return named(static_cast<QAbstractSpinBox*>(nullptr), "贴边边距"); };
+    const Case cases[] = {
+        {"时间", slide("时间"), shown_by_slider("时间"), [&] { return stored_int(key::time_scale); }, nullptr},
+        {"计数", slide("计数"), shown_by_slider("计数"), [&] { return stored_int(key::count_scale); }, nullptr},
+        {"日程宽度", slide("日程宽度"), shown_by_slider("日程宽度"), [&] { return stored_part(0); }, nullptr},
+        {"日程高度", slide("日程高度"), shown_by_slider("日程高度"), [&] { return stored_part(1); }, nullptr},
+        {"左右边距", slide("左右边距"), shown_by_slider("左右边距"), [&] { return stored_part(2); }, nullptr},
+        {"上下边距", slide("上下边距"), shown_by_slider("上下边距"), [&] { return stored_part(3); }, nullptr},
+        {"是否允许开机自启", toggle("是否允许开机自启"), [&] { return checked("是否允许开机自启"); },
+         [&] { return stored_on(key::auto_run); }, nullptr},
+        {"是否开启磁贴的圆角功能", toggle("是否开启磁贴的圆角功能"), [&] { return checked("是否开启磁贴的圆角功能"); },
+         [&] { return stored_on(key::task_radius); }, [&] { return QString::number(w.tile()->radius()); }},
+        {"是否打开软件直接进入后台（自动关闭主页）", toggle("是否打开软件直接进入后台（自动关闭主页）"),
+         [&] { return checked("是否打开软件直接进入后台（自动关闭主页）"); },
+         [&] { return stored_on(key::reopen_to_backend); }, nullptr},
+        {"是否开启全透明效果（仅Acrylic）", toggle("是否开启全透明效果（仅Acrylic）"),
+         [&] { return checked("是否开启全透明效果（仅Acrylic）"); }, [&] { return stored_on(key::tile_transparent); },
+         [&] { return QString::number(w.tile()->transparent()); }},
+        {"是否开启磁贴的自动贴边功能", toggle("是否开启磁贴的自动贴边功能"),
+         [&] { return checked("是否开启磁贴的自动贴边功能"); }, [&] { return stored_on(key::tile_auto_margin); },
+         [&] { return QString::number(w.tile()->auto_margin ? 1 : 0); }},
+        {"更改",
+         [&] {
+             QAbstractSpinBox* field = margin();
+             field->findChild<QLineEdit*>()->setText("17");
+             for (QPushButton* b : w.findChildren<QPushButton*>())
+                 if (b->text() == QStringLiteral("更改")) b->click();
+         },
+         [&] { return margin()->text(); }, [&] { return stored_int(key::tile_auto_margin_length); },
+         [&] { return QString::number(w.tile()->offset); }},
+        {"磁贴主题", choose_other("磁贴主题"), shown_by_combo("磁贴主题"), stored_text(key::tile_theme_name),
+         [&] { return QString::fromStdString(w.tile()->theme_name()); }},
+        {"界面主题", choose_other("界面主题"), shown_by_combo("界面主题"), stored_text(key::theme_name),
+         [] { return QApplication::palette().color(QPalette::Window).name(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(w.mysetting_dict()->flush(std::chrono::seconds(30))) << "the queued writes never finished";
+        const QString before = c.stored();
+        const QString followed = c.follows ? c.follows() : QString();
+        testing::internal::CaptureStderr();
+        {
+            StoreLock lock(dir.file(kSettingsStoreFile));
+            c.use();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) return true;
+                    return false;
+                },
+                30000))
+                << "the refusal was never told";
+        }
+        testing::internal::GetCapturedStderr();
+        int notices = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible()) continue;
+            ++notices;
+            EXPECT_TRUE(box->text().contains(QStringLiteral("“%1”的更改没有保存，设置保持原样").arg(c.action)))
+                << box->text().toStdString();
+            box->close();
+        }
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(c.stored(), before) << "the refused write reached the file";
+        EXPECT_EQ(c.shown(), before) << "the control does not show what is stored";
+        if (c.follows) {
+            EXPECT_EQ(c.follows(), followed) << "what follows the setting does not show what is stored";
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowTest, OnlyTheTileStaysOnTopAndOnlyWhileItsSwitchIsOn) {

@@ -17,6 +17,7 @@
 #include "common/gui_call.h"
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_record.h"
@@ -62,8 +63,12 @@ protected:
     MainWindow& start() {
         WindowOptions options;
         options.title = "Tessly";
+        // A held file fails after a short busy time-out, not after seconds.
+        const auto busy = MainWindow::store_busy_timeout();
+        MainWindow::set_store_busy_timeout(std::chrono::milliseconds(300));
         window = std::make_unique<MainWindow>("1.2", dir.file("favicon.ico"), logger, dir.str(), options, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->initialization_finished(); }, 20000));
+        MainWindow::set_store_busy_timeout(busy);
         window->relay_now();
         return *window;
     }
@@ -90,7 +95,16 @@ TEST_F(StartFailureTest, ASchedulesFileThatCannotBeWrittenStillGivesTheTileAndOn
 
     ASSERT_NE(w.tile(), nullptr);
     EXPECT_TRUE(w.tile()->isVisible());
-    EXPECT_EQ(take_boxes(QMessageBox::Warning).size(), 1u);
+    const std::vector<std::string> notices = take_boxes(QMessageBox::Warning);
+    ASSERT_EQ(notices.size(), 1u);
+    // Why, in the program's words, and which file; SQLite's words are logged.
+    EXPECT_NE(notices[0].find("无法把今天的天数写入 my_db.sqlite"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find(
+                  "原因：文件被其他程序占用（" +
+                  QDir::toNativeSeparators(QString::fromStdString(task_store_path(dir.str()))).toStdString() + "）"),
+              std::string::npos)
+        << notices[0];
+    EXPECT_EQ(notices[0].find("database is locked"), std::string::npos) << notices[0];
     EXPECT_TRUE(take_boxes(QMessageBox::Critical).empty());
     EXPECT_NE(log_text().find("ERROR: 更新日程天数: database is locked"), std::string::npos) << log_text();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.tile()->queue->empty(); }, 5000));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/gui_call.h"
+#include "common/relay_queue.h"
 
 namespace {
 
@@ -149,6 +150,31 @@ TEST(GuiCall, RunsOnTheGuiThreadWhileTheWorkerWaits) {
     worker.join();
     EXPECT_TRUE(returned);
     EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+// A write's outcome handed to a window from the store's worker: it runs on the
+// GUI thread while the window lives, never once the window is gone.
+TEST(GuiCall, ALaterCallRunsOnlyWhileItsWindowLives) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "window gone" : "window there");
+        auto* window = new QObject;
+        std::thread::id ran_on;
+        bool ran = false;
+        const auto done = later_on_gui(window, [&](std::exception_ptr) {
+            ran = true;
+            ran_on = std::this_thread::get_id();
+        });
+        std::thread worker([done] { done(nullptr); });
+        worker.join();
+        if (gone) delete window;
+        // The call is posted: one turn of the event loop delivers it.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(ran, !gone);
+        if (!gone) {
+            EXPECT_EQ(ran_on, std::this_thread::get_id());
+            delete window;
+        }
+    }
 }
 
 TEST(GuiCall, AWaitingWorkerIsReleasedWhenTheProgramClosesAndItsCallNeverRuns) {

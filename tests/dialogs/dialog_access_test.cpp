@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,15 +14,18 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 #include "app/theme_style.h"
 #include "dialogs/all_tasks_model.h"
 #include "dialogs/all_tasks_window.h"
 #include "dialogs/ask_window.h"
 #include "dialogs/date_entry.h"
+#include "dialogs/failure_text.h"
 #include "dialogs/help_window.h"
 #include "dialogs/html_text_view.h"
 #include "dialogs/new_task_window.h"
@@ -78,6 +82,14 @@ protected:
         ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == w; }));
     }
     static QString name_of(QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); }
+    // How many times a screen reader finds the text among the names and
+    // descriptions of the object and everything in it.
+    static int times_said(QAccessibleInterface* i, const QString& text) {
+        if (!i) return 0;
+        int n = (i->text(QAccessible::Name) == text) + (i->text(QAccessible::Description) == text);
+        for (int k = 0; k < i->childCount(); ++k) n += times_said(i->child(k), text);
+        return n;
+    }
 };
 
 TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
@@ -87,7 +99,7 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         const char* what;
         std::function<QWidget*()> open;
         QAccessible::Role role;
-        QString description;
+        QString question;  // said once, by the alert's text
     };
     const Case cases[] = {
         {"editor, create", [&] { return create(); }, QAccessible::Dialog, ""},
@@ -105,7 +117,9 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->role(), c.role);
         EXPECT_EQ(window->text(QAccessible::Name), w->windowTitle());
-        EXPECT_EQ(window->text(QAccessible::Description), c.description);
+        if (!c.question.isEmpty()) {
+            EXPECT_EQ(times_said(window, c.question), 1);
+        }
         int controls = 0;
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (!child->isVisibleTo(w)) continue;
@@ -119,6 +133,82 @@ TEST_F(DialogAccess, EveryWindowHasItsRoleAndEveryControlAName) {
         EXPECT_GE(controls, 2);
         delete w;
     }
+}
+
+// The help as a screen reader reads it: a read-only document, by line and by
+// word at the caret, its headings and links as children, a link's action
+// opening it.
+TEST_F(DialogAccess, TheHelpIsADocumentReadAtItsCaret) {
+    std::ofstream(dir.file("help.md"), std::ios::binary)
+        << "# 标题\n\n第一段文字。\n\n## 小节\n\n见 [网站](https://example.com/) 即可。\n";
+    WindowOptions o;
+    o.title = QStringLiteral("使用说明");
+    o.width = 1000;
+    o.height = 600;
+    auto* w = new HelpWindow(QString::fromStdString(dir.file("missing.md")), o);
+    ASSERT_TRUE(w->load_file(QString::fromStdString(dir.file("help.md"))));
+    std::vector<QUrl> opened;
+    w->HtmlView->open_link = [&](const QUrl& url) { opened.push_back(url); };
+    QAccessibleInterface* doc = QAccessible::queryAccessibleInterface(w->HtmlView);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->role(), QAccessible::Document);
+    EXPECT_TRUE(doc->state().readOnly);
+    EXPECT_TRUE(doc->state().focusable);
+    QAccessibleTextInterface* text = doc->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), w->HtmlView->toPlainText());
+
+    struct Case {
+        const char* what;
+        int offset;
+        QAccessible::TextBoundaryType unit;
+        QString want;
+    };
+    const Case cases[] = {
+        {"the heading's line", 1, QAccessible::LineBoundary, "标题\n"},
+        {"a paragraph's line", 4, QAccessible::LineBoundary, "第一段文字。\n"},
+        {"the last line, from its end", text->characterCount(), QAccessible::LineBoundary, "见 网站 即可。 "},
+        {"a word of Chinese: one character", 4, QAccessible::WordBoundary, "一"},
+        {"past the end, no word", text->characterCount(), QAccessible::WordBoundary, ""},
+        {"past the end, no sentence", text->characterCount(), QAccessible::SentenceBoundary, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int start = -1, end = -1;
+        EXPECT_EQ(text->textAtOffset(c.offset, c.unit, &start, &end), c.want);
+        EXPECT_EQ(text->text(start, end), c.want);
+    }
+    // The lines follow each other: after the first comes the second.
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end), "第一段文字。\n");
+    EXPECT_EQ(text->textBeforeOffset(start, QAccessible::LineBoundary, &start, &end), "标题\n");
+
+    // The caret is the view's own, both ways.
+    text->setCursorPosition(4);
+    EXPECT_EQ(w->HtmlView->textCursor().position(), 4);
+    QTest::keyClick(w->HtmlView, Qt::Key_Down);
+    EXPECT_GT(text->cursorPosition(), 4);
+
+    // Headings and links after the view's own children.
+    std::vector<std::pair<QAccessible::Role, QString>> parts;
+    QAccessibleInterface* link = nullptr;
+    for (int i = 0; i < doc->childCount(); ++i) {
+        QAccessibleInterface* child = doc->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(doc->indexOfChild(child), i);
+        if (child->role() != QAccessible::Heading && child->role() != QAccessible::Link) continue;
+        EXPECT_EQ(child->parent(), doc);
+        parts.emplace_back(child->role(), child->text(QAccessible::Name));
+        if (child->role() == QAccessible::Link) link = child;
+    }
+    const std::vector<std::pair<QAccessible::Role, QString>> want = {
+        {QAccessible::Heading, "标题"}, {QAccessible::Heading, "小节"}, {QAccessible::Link, "网站"}};
+    EXPECT_EQ(parts, want);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.com/")});
+    delete w;
 }
 
 TEST_F(DialogAccess, KeysAndTheFirstFocus) {
@@ -173,6 +263,150 @@ TEST_F(DialogAccess, KeysAndTheFirstFocus) {
     QTest::keyClick(d->ok_button, Qt::Key_Return);
     ASSERT_TRUE(wait_until([&] { return d.isNull(); }));
     EXPECT_TRUE(keys().empty());
+}
+
+// Every key that answers a dialog, on every control that can hold the focus
+// there (and on none): Return and both Enters press the focused button, else
+// the dialog's default one ("取消" for the questions that destroy, "确认" in
+// the editor); Esc cancels. The questions are also asked after a refusal, so
+// that the focus can rest on the message, and the window has grown to show it.
+TEST_F(DialogAccess, EveryAnsweringKeyOnEveryControl) {
+    store("甲", "2022-06-10", "aaaaa");
+    make_tile();
+    int resets = 0;
+    std::string long_reason;
+    for (int i = 0; i < 30; ++i) long_reason += "the disk is in trouble ";
+    struct Key {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool answers;  // presses a button; else it cancels
+    };
+    const Key keys_[] = {{"Return", Qt::Key_Return, Qt::NoModifier, true},
+                         {"Enter", Qt::Key_Enter, Qt::NoModifier, true},
+                         {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+                         {"Esc", Qt::Key_Escape, Qt::NoModifier, false}};
+    enum Focus { nothing, ok, cancel, message, name_field, date_field };
+    struct Dialog {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::vector<Focus> focus;
+        bool confirms_by_default;
+        std::function<bool()> confirmed;
+    };
+    const auto refused_reset = [&] {
+        // Refused once, with a long reason: the message is shown, the
+        // question stays.
+        auto fails = std::make_shared<bool>(true);
+        QWidget* w = ask_reset([&resets, fails, long_reason] {
+            if (std::exchange(*fails, false)) throw std::runtime_error(long_reason);
+            ++resets;
+        });
+        QTest::mouseClick(static_cast<AskWindow*>(w)->ok_button, Qt::LeftButton);
+        EXPECT_TRUE(wait_until([&] { return static_cast<AskWindow*>(w)->error_label->isVisible(); }));
+        return w;
+    };
+    const Dialog dialogs[] = {
+        {"delete all", [&] { return ask_del(); }, {nothing, ok, cancel}, false, [&] { return keys().empty(); }},
+        {"restore defaults",
+         [&] { return ask_reset([&] { ++resets; }); },
+         {nothing, ok, cancel},
+         false,
+         [&] { return resets > 0; }},
+        {"restore defaults, after a refusal",
+         refused_reset,
+         {nothing, ok, cancel, message},
+         false,
+         [&] { return resets > 0; }},
+        {"editor",
+         [&] { return create(); },
+         {nothing, ok, name_field, date_field},
+         true,
+         [&] { return keys().size() == 2; }},
+    };
+    for (const Dialog& d : dialogs) {
+        for (const Focus focus : d.focus) {
+            for (const Key& k : keys_) {
+                SCOPED_TRACE(std::string(d.what) + ", focus " + std::to_string(focus) + ", " + k.what);
+                resets = 0;
+                QPointer<QWidget> w = d.open();
+                activate(w);
+                QWidget* target = nullptr;
+                if (auto* a = qobject_cast<AskWindow*>(w.data())) {
+                    if (a->error_label->isVisible()) {
+                        // Grown to show the whole message.
+                        EXPECT_GT(a->height(), 150);
+                        EXPECT_GE(a->error_label->height(), a->error_label->heightForWidth(a->error_label->width()));
+                    }
+                    target = focus == ok       ? static_cast<QWidget*>(a->ok_button)
+                             : focus == cancel ? static_cast<QWidget*>(a->cancel_button)
+                                               : a->error_label;
+                } else {
+                    auto* e = static_cast<NewTaskWindow*>(w.data());
+                    e->task_name_entry->setText(QStringLiteral("乙"));
+                    target = focus == ok           ? static_cast<QWidget*>(e->ok_button)
+                             : focus == name_field ? static_cast<QWidget*>(e->task_name_entry)
+                                                   : e->date_entry->findChild<QLineEdit*>();
+                }
+                if (focus == nothing) {
+                    if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+                    target = w;
+                } else {
+                    target->setFocus(Qt::TabFocusReason);
+                    ASSERT_EQ(QApplication::focusWidget(), target);
+                }
+                QTest::keyClick(target, k.key, k.mods);
+                ASSERT_TRUE(wait_until([&] { return w.isNull(); }, 10000)) << "the key left the dialog open";
+                const bool pressed_ok = focus == ok || (focus != cancel && d.confirms_by_default);
+                EXPECT_EQ(d.confirmed(), k.answers && pressed_ok);
+                if (d.confirmed() && keys().size() == 2) tile->tasks->mydb_dict->write_now({Change::erase("乙")});
+                if (keys().empty()) store("甲", "2022-06-10", "aaaaa");
+            }
+        }
+    }
+}
+
+// What the store says went wrong, in the words the user reads: every kind of
+// failure, and a restore of defaults that changed nothing, by step and file.
+TEST(FailureText, EveryKindInTheProgramsWords) {
+    struct Kind {
+        StoreFailure kind;
+        const char* told;
+    };
+    const Kind kinds[] = {
+        {StoreFailure::locked, "文件被其他程序占用"}, {StoreFailure::read_only, "文件只读，无法写入"},
+        {StoreFailure::disk_full, "磁盘已满"},        {StoreFailure::cannot_open, "无法打开文件"},
+        {StoreFailure::io_error, "磁盘读写错误"},     {StoreFailure::damaged, "文件已损坏"},
+        {StoreFailure::other, "SQLite's own words"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.told);
+        const StoreError e(k.kind, "SQLite's own words [KeyValueStore::set('a') on 'x', queued by thread 1]");
+        EXPECT_EQ(failure_reason_text(e), QString::fromUtf8(k.told));
+        EXPECT_EQ(failure_reason_text(e, "/data/my_db.sqlite"), QString::fromUtf8(k.told) + QStringLiteral("（") +
+                                                                    QDir::toNativeSeparators("/data/my_db.sqlite") +
+                                                                    QStringLiteral("）"));
+    }
+    using Step = ResetError::Step;
+    using Files = ResetError::Files;
+    struct Reset {
+        Step step;
+        Files files;
+        const char* told;
+    };
+    const Reset resets[] = {
+        {Step::open, Files::tasks, "未做任何更改：无法打开日程文件 my_db.sqlite（磁盘已满）"},
+        {Step::open, Files::settings, "未做任何更改：无法打开设置文件 my_setting.sqlite（磁盘已满）"},
+        {Step::write, Files::tasks, "未做任何更改：日程文件 my_db.sqlite 无法写入（磁盘已满）"},
+        {Step::write, Files::settings, "未做任何更改：设置文件 my_setting.sqlite 无法写入（磁盘已满）"},
+        {Step::write, Files::both,
+         "未做任何更改：日程文件 my_db.sqlite 和设置文件 my_setting.sqlite 无法写入（磁盘已满）"},
+    };
+    for (const Reset& r : resets) {
+        SCOPED_TRACE(r.told);
+        EXPECT_EQ(reset_failure_text(ResetError(r.step, r.files, StoreFailure::disk_full, "database or disk is full")),
+                  QString::fromUtf8(r.told));
+    }
 }
 
 TEST_F(DialogAccess, TheCalendarOpensFromTheKeyboardAndARefusalClearsWhenTheDateIsValid) {

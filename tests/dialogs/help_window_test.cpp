@@ -318,6 +318,8 @@ TEST(HelpText, ReadsUniversalLineEndsAndRefusesBadUtf8) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(is_utf8(c.bytes), c.utf8);
     }
+    // Only the bytes in view count, whatever follows them in memory.
+    EXPECT_FALSE(is_utf8(std::string_view("\xE4\xBD\xA0", 2))) << "cut short inside a longer buffer";
     TempDir dir;
     std::ofstream(dir.file("f.md"), std::ios::binary) << "a\r\nb\rc\n";
     TextFile file(dir.file("f.md"));

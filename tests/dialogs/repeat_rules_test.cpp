@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/tile_fixture.h"
-#include "store/value.h"
+#include "store/value_codec.h"
 #include "support/sqlite_lock.h"
 
 namespace {

@@ -62,6 +62,9 @@ TEST_F(TileAccess, TheTileIsAWindowWithAListOfItsCards) {
     EXPECT_EQ(up, window);
     EXPECT_EQ(list->role(), QAccessible::List);
     EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("日程"));
+    // It tells how the cards are moved between and acted on.
+    for (const char* k : {"上下方向键", "Home", "End", "回车", "F2", "Delete", "Shift+F10", "Esc"})
+        EXPECT_TRUE(list->text(QAccessible::Description).contains(QString::fromUtf8(k))) << k;
 
     // Counted at 09:30 on 7 June, normal mode: the day shown is the count + 1.
     const struct {

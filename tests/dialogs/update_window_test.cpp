@@ -19,6 +19,7 @@
 
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "dialogs/https_server.h"
 #include "dialogs/wait.h"
 
@@ -60,11 +61,13 @@ protected:
     };
 
     // One check as the dialog's thread runs it, here on the test's thread.
-    Outcome check(const std::string& host, long timeout_ms = 30000) {
+    // The bundle is the program folder's cacert.pem unless another is named.
+    Outcome check(const std::string& host, long timeout_ms = 30000, std::optional<std::string> bundle = {}) {
         auto queue = std::make_shared<RelayQueue>();
         auto found = std::make_shared<UpdateInfo>();
         const std::string log_path = program_.file("check.log");
-        UpdateWindow::update({host, program_.str(), timeout_ms}, "1.2", make_file_logger(log_path), queue, found);
+        UpdateWindow::update({host, program_.str(), timeout_ms, bundle.value_or(program_.file("cacert.pem"))}, "1.2",
+                             make_file_logger(log_path), queue, found);
         Outcome out;
         while (auto m = queue->take()) out.messages.push_back(*m);
         out.found = *found;
@@ -194,6 +197,12 @@ TEST_F(UpdateCheck, TrustsOnlyTheProgramsOwnBundle) {
         EXPECT_NE(out.log.find(" - INFO: 检查更新失败: update check: GET "), std::string::npos) << out.log;
         EXPECT_NE(out.log.find(c.curl_says), std::string::npos) << out.log;
     }
+    // No bundle named: none is looked for elsewhere (in the data folder, which
+    // the user's programs may write, least of all), and nothing is fetched.
+    copy_file(pki_->ca_pem, program_.file("cacert.pem"));
+    const Outcome out = check(server_->host(), 30000, "");
+    EXPECT_EQ(out.messages, std::vector<std::string>{kNetworkError});
+    EXPECT_NE(out.log.find("update check: no certificate bundle given"), std::string::npos) << out.log;
 }
 
 TEST_F(UpdateCheck, KeepsAtMostOneMebibyteAndNothingOfAFailedDownload) {

@@ -6,10 +6,16 @@
                           lying outside the list
   atspi_tile.py focused   role|name|text of the focused object in the active
                           window ("-" when none)
+  atspi_tile.py caret     for the focused object of the active window, as a
+                          screen reader reads it at its caret:
+                          role|caret|start|end|the line (line feeds as \n)
   atspi_tile.py press N   runs the default action of the tile's item N (from 0)
-  atspi_tile.py listen    prints "ready", then for each notice that a name
+  atspi_tile.py listen [EVENT...]
+                          prints "ready", then for each notice that a name
                           changed or a child came: its kind and the role of its
-                          source, one a line, until killed
+                          source, one a line, until killed; given the kinds of
+                          notice (e.g. "focus:"), those, each with
+                          role|name of its source
 
 Exits 2 when the tile's list is not on the bus (yet).
 """
@@ -71,12 +77,36 @@ def main():
                     return 0
         print("-")
         return 0
+    if command == "caret":
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            for window in app or []:
+                if window is None or not window.getState().contains(pyatspi.STATE_ACTIVE):
+                    continue
+                for acc in walk(window):
+                    if not acc.getState().contains(pyatspi.STATE_FOCUSED) or acc.getRoleName() == "filler":
+                        continue
+                    try:
+                        text = acc.queryText()
+                    except NotImplementedError:
+                        continue
+                    caret = text.caretOffset
+                    line, start, end = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)
+                    print("%s|%d|%d|%d|%s" % (acc.getRoleName(), caret, start, end, line.replace("\n", "\\n")))
+                    return 0
+        print("-")
+        return 0
     if command == "listen":
-        def heard(event):
-            print(event.type + " " + event.source.getRoleName(), flush=True)
+        kinds = sys.argv[2:]
 
-        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name",
-                                               "object:children-changed")
+        def heard(event):
+            said = event.source.getRoleName()
+            if kinds:
+                said += "|" + event.source.name
+            print(event.type + " " + said, flush=True)
+
+        pyatspi.Registry.registerEventListener(heard, *(kinds or ["object:property-change:accessible-name",
+                                                                  "object:children-changed"]))
         print("ready", flush=True)
         pyatspi.Registry.start()
         return 0

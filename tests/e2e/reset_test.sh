@@ -85,7 +85,7 @@ e2e_has_window 恢复默认 || e2e_fail "the dialog closed"
 [ "$(count "$E2E_DIR/my_db.sqlite")" -eq 3 ] || e2e_fail "schedules lost: $(count "$E2E_DIR/my_db.sqlite") left"
 [ "$(python3 "$store_value" get "$E2E_DIR/my_setting.sqlite" theme_name)" = '["graphite"]' ] ||
   e2e_fail "the settings changed: $(python3 "$store_value" get "$E2E_DIR/my_setting.sqlite" theme_name)"
-grep -q "确认: 未做任何更改" "$log" || e2e_fail "the failure is not in the log: $(cat "$log")"
+grep -q "确认: nothing changed" "$log" || e2e_fail "the failure is not in the log: $(cat "$log")"
 
 kill -TERM $pid
 e2e_expect_end $pid "SIGTERM"

@@ -6,8 +6,12 @@
 # date is changed and confirmed; Esc goes back to the main window, Ctrl+T to the
 # cards, Delete asks with the focus on "取消" (Space keeps the schedule), and a
 # second Delete confirmed with "确认" removes it, which a listening screen
-# reader hears of. The store is read after each step. Last, an item's default
-# action opens its editor. (The main window is activated once with xdotool
+# reader hears of. Each time the tile takes the focus (Ctrl+T, back from the
+# editor or the question) the last focus notice is the focused card's, so a
+# screen reader says that card. The store is read after each step. Then an
+# item's default action opens its editor. Last, Ctrl+Tab is heard as the next
+# page, and the help is read line by line at its caret (F1, which gives its
+# text the focus, Down three times, Ctrl+End, Up). (The main window is activated once with xdotool
 # windowactivate, as a user would click it; the dialogs are walked with Tab
 # and Space, which work whatever their own Return and focus rules.)
 . "$(dirname "$0")/lib.sh"
@@ -43,13 +47,34 @@ wanted:
 $want_dump"
 
 
+# What a screen reader hears of the focus, from here on. Started here, not
+# through atspi: the pid kept must be the listener's own.
+/usr/bin/python3 "$here/atspi_tile.py" listen focus: >"$E2E_TMP/focus.txt" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait_for grep -qx ready "$E2E_TMP/focus.txt" || e2e_fail "the focus listener did not start"
+# last_focus_is PATTERN: the last focus notice heard is on what PATTERN
+# matches (role|name).
+last_focus_is() { [[ "$(grep '^focus: ' "$E2E_TMP/focus.txt" | tail -n 1)" == "focus: "$1 ]]; }
+card_told() {
+  e2e_wait_for last_focus_is "list item|$1" ||
+    e2e_fail "$2: the card $1 is not what the screen reader heard last: $(tail -n 8 "$E2E_TMP/focus.txt")"
+}
+
 # The way in: Ctrl+T in the main window.
 timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || e2e_fail "cannot activate the main window"
 e2e_wait_for active_is "$main" || e2e_fail "the main window is not active"
+# The program learns of a new listener a moment later: one Tab, heard, says
+# it has.
+heard_focus() {
+  xdotool key Tab
+  wait_seconds 2 grep -q '^focus: ' "$E2E_TMP/focus.txt"
+}
+e2e_wait_for heard_focus || e2e_fail "the listener hears no focus notices: $(cat "$E2E_TMP/focus.txt")"
 xdotool key ctrl+t
 e2e_wait_for active_is "$tile" || e2e_fail "Ctrl+T did not activate the tile (active: $(xdotool getactivewindow))"
 e2e_wait_for dump_is "*${want_dump}" || e2e_fail "the first card does not have the focus:
 $(cat "$E2E_TMP/dump.txt")"
+card_told "生日, $(day 10), 10天" "Ctrl+T"
 [ -n "${TESSLY_E2E_SCREENSHOT:-}" ] && e2e_screenshot "$TESSLY_E2E_SCREENSHOT"
 
 # Down, Return: the editor on the second card; a new date, confirmed.
@@ -66,6 +91,8 @@ e2e_wait_for date_is "$new_date" || e2e_fail "期末考试 stored as $(store_get
 
 # Esc on the cards gives the focus back to the main window.
 e2e_wait_for active_is "$tile" || e2e_fail "after the editor the focus is not back on the tile"
+# (Told by its place: the card may be told before the save redraws it.)
+card_told "期末考试, *" "back from the editor"
 xdotool key Escape
 e2e_wait_for active_is "$main" || e2e_fail "Esc on the tile did not return to the main window"
 
@@ -78,6 +105,7 @@ e2e_wait_for focused_is "push button|取消|*" || e2e_fail "the question opened 
 xdotool key space
 e2e_wait_for no_window 删除日程 || e2e_fail "Space on 取消 did not close the question"
 [ "$(stored_names)" = "春节 期末考试 生日" ] || e2e_fail "after 取消 the store holds: $(stored_names)"
+card_told "生日, $(day 10), 10天" "back from the question"
 
 # Again, confirmed: the first card's schedule goes, and the focus is back on
 # the cards, on the one that took its place. A screen reader listening hears
@@ -107,4 +135,53 @@ $(cat "$E2E_TMP/dump.txt")"
 # The default action of an item opens its editor, as a double-click does.
 atspi press 1 || e2e_fail "no action on the second item"
 e2e_wait_for has_window 修改日程 || e2e_fail "the item's default action opened no editor"
+e2e_close_window "$(e2e_window_id 修改日程)"
+e2e_wait_for no_window 修改日程 || e2e_fail "the editor did not close"
+
+# Ctrl+Tab in the main window: the next page, and a screen reader hears it.
+timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || e2e_fail "cannot activate the main window again"
+e2e_wait_for active_is "$main" || e2e_fail "the main window is not active again"
+xdotool key ctrl+Tab
+e2e_wait_for last_focus_is "page tab|控制" ||
+  e2e_fail "Ctrl+Tab was not heard as the page 控制: $(tail -n 4 "$E2E_TMP/focus.txt")"
+
+# The help, read at its caret: a document whose lines follow each other.
+xdotool key F1
+e2e_wait_for has_window 使用说明 || e2e_fail "F1 opened no help"
+help_window=$(e2e_window_id 使用说明)
+e2e_wait_for active_is "$help_window" || e2e_fail "the help window is not active"
+# read_at_caret ROLE: the focused object is ROLE; what was read is kept in
+# caret.txt, and split by caret_line into caret, start, end and line.
+read_at_caret() { atspi caret >"$E2E_TMP/caret.txt" 2>&1 && [ "$(cut -d'|' -f1 "$E2E_TMP/caret.txt")" = "$1" ]; }
+caret_line() { IFS='|' read -r _ caret start end line <"$E2E_TMP/caret.txt"; }
+# The window opens with the focus on its text, which comes from the loading
+# thread.
+help_read() { read_at_caret "document frame" && grep -q "Tessly 使用说明" "$E2E_TMP/caret.txt"; }
+e2e_wait_for help_read || e2e_fail "the help's text is not a document with the focus: $(cat "$E2E_TMP/caret.txt")"
+[ "$(cat "$E2E_TMP/caret.txt")" = 'document frame|0|0|12|Tessly 使用说明\n' ] ||
+  e2e_fail "the help's first line at its caret: $(cat "$E2E_TMP/caret.txt")"
+caret_line
+last_end=$end
+# (wait_seconds may run it in a subshell: caret_line again after it.)
+moved_on() { read_at_caret "document frame" && caret_line && [ "$caret" != "$1" ]; }
+for i in 1 2 3; do
+  before=$caret
+  xdotool key Down
+  e2e_wait_for moved_on "$before" || e2e_fail "Down $i did not move the caret from $before: $(cat "$E2E_TMP/caret.txt")"
+  caret_line
+  [ "$start" = "$last_end" ] && [ "$caret" = "$start" ] && [ "$end" -gt "$start" ] ||
+    e2e_fail "Down $i: the line read does not follow the last one (that ended at $last_end): $(cat "$E2E_TMP/caret.txt")"
+  last_end=$end
+done
+xdotool key ctrl+End
+e2e_wait_for moved_on "$caret" || e2e_fail "Ctrl+End did not move the caret"
+caret_line
+[ "$end" = "$caret" ] && [[ "$line" == *选择文件* ]] ||
+  e2e_fail "Ctrl+End: not the help's last line: $(cat "$E2E_TMP/caret.txt")"
+last_start=$start
+xdotool key Up
+e2e_wait_for moved_on "$caret" || e2e_fail "Up did not move the caret"
+caret_line
+[ "$end" = "$last_start" ] || e2e_fail "Up: not the line before the last: $(cat "$E2E_TMP/caret.txt")"
 echo PASS
+

@@ -14,6 +14,7 @@
 
 #include "store/task_record.h"
 #include "store/value.h"
+#include "store/value_codec.h"
 
 namespace {
 

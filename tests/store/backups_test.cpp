@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
+#include "support/sqlite_lock.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -102,6 +103,23 @@ TEST_F(Backups, AFewCopiesOfEachFileAreKeptTheNewest) {
         EXPECT_TRUE(fs::exists(backup_path(dir.str(), file, at(kKept + 3, 9))));
         EXPECT_TRUE(fs::exists(backup_path(dir.str(), file, at(4, 9))));
         EXPECT_FALSE(fs::exists(backup_path(dir.str(), file, at(3, 9))));
+    }
+}
+
+// Another program holding a file past the busy time-out keeps it from being
+// looked at: that is no damage (nothing is offered in its place), and no copy
+// is made of it (which the caller hears), whichever file it is.
+TEST_F(Backups, AFileHeldByAnotherProgramIsNotTakenForDamaged) {
+    using namespace std::chrono_literals;
+    back_up_daily(dir.str(), logger, at(1, 9));
+    for (const char* file : {kTaskStoreFile, kSettingsStoreFile}) {
+        SCOPED_TRACE(file);
+        const std::size_t before = copies(dir.str());
+        SqliteHold hold(dir.file(file), SqliteHold::exclusive);
+        EXPECT_EQ(quick_check(dir.file(file), 100ms), "");
+        EXPECT_TRUE(damaged_stores(dir.str(), 100ms).empty());
+        EXPECT_EQ(back_up(dir.str(), file, logger, at(2, 9), 100ms), "");
+        EXPECT_EQ(copies(dir.str()), before);
     }
 }
 

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "common/log.h"
+#include "store/value_codec.h"
 #include "support/sqlite_lock.h"
 #include "support/temp_dir.h"
 
@@ -150,6 +152,74 @@ TEST_F(StoreTest, CoalescedWritesOfOneKeyLandSeldomAndLast) {
     EXPECT_LE(written, 2 + static_cast<int>(seconds * 1000 / KeyValueStore::kCoalesceInterval.count()));
     KeyValueStore file(db_path(), logger);
     EXPECT_EQ(file.get("title_scale"), Value{std::int64_t{199}});
+}
+
+TEST_F(StoreTest, ACoalescedSetTakesThePlaceOfAnotherCoalescedSetOnly) {
+    KeyValueStore store(db_path(), logger);
+    // The worker held busy, so that the writes below wait in the queue.
+    std::promise<void> go;
+    std::shared_future<void> released = go.get_future().share();
+    store.run_queued([released] { released.wait(); });
+    store.write({Change::put("a", text("1")), Change::put("b", text("2"))});
+    store.set_coalesced("a", text("3"));
+    store.set_coalesced("a", text("4"));
+    go.set_value();
+    ASSERT_TRUE(store.flush(std::chrono::seconds(60)));
+    EXPECT_EQ(store.get("a"), text("4"));
+    EXPECT_EQ(store.get("b"), text("2")) << "the write of two keys was replaced";
+}
+
+TEST(StoreFailureKinds, FromSqlitesCodesOrFromItsWordsKeptAsText) {
+    struct Case {
+        int code;
+        StoreFailure kind;
+    };
+    const Case codes[] = {
+        {SQLITE_BUSY, StoreFailure::locked},
+        {SQLITE_BUSY_SNAPSHOT, StoreFailure::locked},
+        {SQLITE_READONLY, StoreFailure::read_only},
+        {SQLITE_READONLY_DBMOVED, StoreFailure::read_only},
+        {SQLITE_FULL, StoreFailure::disk_full},
+        {SQLITE_CANTOPEN, StoreFailure::cannot_open},
+        {SQLITE_CANTOPEN_ISDIR, StoreFailure::cannot_open},
+        {SQLITE_IOERR, StoreFailure::io_error},
+        {SQLITE_IOERR_WRITE, StoreFailure::io_error},
+        {SQLITE_CORRUPT, StoreFailure::damaged},
+        {SQLITE_NOTADB, StoreFailure::damaged},
+        {SQLITE_CONSTRAINT, StoreFailure::other},
+        {SQLITE_LOCKED, StoreFailure::other},
+        {SQLITE_PERM, StoreFailure::other},
+    };
+    for (const Case& c : codes) {
+        SCOPED_TRACE(sqlite3_errstr(c.code));
+        EXPECT_EQ(store_failure_of_code(c.code), c.kind);
+        // A failure kept as text (a message carried to another thread) is
+        // read back to the same kind, with the job's location or without.
+        const std::string words = sqlite3_errstr(c.code);
+        EXPECT_EQ(StoreError(words + " [KeyValueStore::set('a') on 'x', queued by thread 1]").kind(), c.kind);
+        EXPECT_EQ(store_failure_kind(std::runtime_error(words)), c.kind) << "passed on by other code";
+    }
+    const StoreError located("database is locked [KeyValueStore::set('a') on 'x', queued by thread 1]");
+    EXPECT_EQ(store_failure_detail(located), "database is locked");
+    EXPECT_EQ(store_failure_detail(std::runtime_error("no room [KeyValueStore::x]")), "no room [KeyValueStore::x]")
+        << "only a store error carries a location";
+    EXPECT_EQ(store_failure_kind(std::runtime_error("database is locked, or so")), StoreFailure::other);
+}
+
+TEST(QuotedForLog, NoTextCanBreakOrForgeALogLine) {
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"plain", "'plain'"},
+        {"it's", "'it\\'s'"},
+        {"a\\b", "'a\\\\b'"},
+        {"a\nb\rc\td", "'a\\nb\\rc\\td'"},
+        {std::string("\x01\x1f\x7f", 3), "'\\x01\\x1f\\x7f'"},
+        {"日程", "'日程'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quoted_for_log(c.text), c.quoted);
 }
 
 TEST_F(StoreTest, KeepsEveryShapeAcrossReopening) {
@@ -330,11 +400,13 @@ TEST_F(StoreTest, OpenFailsWithAnErrorInsteadOfWaiting) {
         const char* what;
         std::string path;
         const char* sqlite_says;
+        StoreFailure kind;
     };
     const Case cases[] = {
-        {"not a database", not_db, "file is not a database"},
-        {"directory missing", dir.file("no/such/dir/my_db.sqlite"), "unable to open database file"},
-        {"a directory", dir.str(), "unable to open database file"},
+        {"not a database", not_db, "file is not a database", StoreFailure::damaged},
+        {"directory missing", dir.file("no/such/dir/my_db.sqlite"), "unable to open database file",
+         StoreFailure::cannot_open},
+        {"a directory", dir.str(), "unable to open database file", StoreFailure::cannot_open},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,6 +415,8 @@ TEST_F(StoreTest, OpenFailsWithAnErrorInsteadOfWaiting) {
             FAIL() << "opened";
         } catch (const StoreError& e) {
             EXPECT_NE(std::string(e.what()).find(c.sqlite_says), std::string::npos) << e.what();
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_EQ(store_failure_detail(e), c.sqlite_says) << "SQLite's words alone";
         }
     }
     EXPECT_EQ(read_file(not_db).substr(0, 9), "this is a");  // left as it was

@@ -18,6 +18,7 @@
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_store.h"
+#include "store/value_codec.h"
 #include "support/crash_vfs.h"
 #include "support/temp_dir.h"
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/log.h"
+#include "store/task_store.h"
 #include "support/sqlite_lock.h"
 #include "support/temp_dir.h"
 
@@ -102,13 +103,13 @@ TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
         const char* file;
         SqliteHold::Kind kind;
         bool settings_reset;
-        const char* message;
+        ResetError::Files stood_in_the_way;
     };
     const Case cases[] = {
-        {"schedules locked", kTaskStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
-        {"settings locked", kSettingsStoreFile, SqliteHold::exclusive, false, "未做任何更改"},
-        {"settings being read", kSettingsStoreFile, SqliteHold::shared, false, "未做任何更改"},
-        {"schedules being read", kTaskStoreFile, SqliteHold::shared, false, "未做任何更改"},
+        {"schedules locked", kTaskStoreFile, SqliteHold::exclusive, false, ResetError::Files::tasks},
+        {"settings locked", kSettingsStoreFile, SqliteHold::exclusive, false, ResetError::Files::settings},
+        {"settings being read", kSettingsStoreFile, SqliteHold::shared, false, ResetError::Files::settings},
+        {"schedules being read", kTaskStoreFile, SqliteHold::shared, false, ResetError::Files::tasks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +127,9 @@ TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
                 ADD_FAILURE() << "the reset went through";
             } catch (const ResetError& e) {
                 // It says what was done and which file stood in the way.
-                EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+                EXPECT_EQ(e.files(), c.stood_in_the_way) << e.what();
+                EXPECT_EQ(e.kind(), StoreFailure::locked) << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind("nothing changed", 0), 0u) << e.what();
                 EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
             }
         }
@@ -138,6 +141,72 @@ TEST_F(SettingsTest, AResetThatCannotWriteBothStoresSaysWhatItDid) {
         EXPECT_EQ(tasks.count(), 0);
         EXPECT_EQ(settings_record(settings), kDefaultRecord);
     }
+}
+
+// The start-up pass: nothing is written while every count is right; from the
+// first record whose count changed on, every record is rewritten in store
+// order (a rewritten row moves to the end), unreadable ones as they are, so
+// that the order stays as it was.
+TEST_F(SettingsTest, TheDayCountPassRewritesFromTheFirstChangedRecordOn) {
+    const NowFn now = [] { return make_local_time(2022, 6, 7, 9, 30); };
+    const std::string today = std::to_string(day_count(*parse_date("2022-06-10"), now()));
+    const auto fresh = [&](const char* name) { return TaskRecord{name, "2022-06-10", today, kCardColor, name}; };
+    const auto stale = [&](const char* name) { return TaskRecord{name, "2022-06-10", today + "0", kCardColor, name}; };
+    const std::string unreadable = "not a value";
+    struct Row {
+        const char* name;
+        std::optional<TaskRecord> record;  // none: bytes no reader takes
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        Keys rewritten;
+    };
+    const Case cases[] = {
+        {"all right", {{"a", fresh("a")}, {"b", fresh("b")}}, {}},
+        {"the first stale", {{"a", stale("a")}, {"b", fresh("b")}, {"c", fresh("c")}}, {"a", "b", "c"}},
+        {"the last stale", {{"a", fresh("a")}, {"b", fresh("b")}, {"c", stale("c")}}, {"c"}},
+        {"unreadable before", {{"a", std::nullopt}, {"b", stale("b")}}, {"b"}},
+        {"unreadable after", {{"a", stale("a")}, {"b", std::nullopt}, {"c", fresh("c")}}, {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        KeyValueStore tasks(task_store_path(case_dir.str()), logger);
+        Keys order;
+        for (const Row& r : c.rows) {
+            tasks.write_now(
+                {r.record ? Change::put(r.name, r.record->to_value()) : Change{Change::set, r.name, unreadable}});
+            order.push_back(r.name);
+        }
+        const std::vector<Change> changes = day_count_changes(tasks, now, logger);
+        Keys rewritten;
+        for (const Change& ch : changes) rewritten.push_back(ch.key);
+        EXPECT_EQ(rewritten, c.rewritten);
+        tasks.write_now(changes);
+        EXPECT_EQ(tasks.keys(), order);
+        for (const Row& r : c.rows) {
+            if (r.record) {
+                EXPECT_EQ(TaskRecord::from_value(tasks.get(r.name))->count, today) << r.name;
+            } else {
+                EXPECT_EQ(tasks.items()[&r - c.rows.data()].bytes, unreadable) << r.name;
+            }
+        }
+    }
+}
+
+TEST_F(SettingsTest, ARenameOfAScheduleThatIsNotStoredChangesNothing) {
+    KeyValueStore tasks(task_store_path(dir.str()), logger);
+    const TaskRecord a{"a", "2022-06-10", "3", kCardColor, "aaaaa"};
+    tasks.set("a", a.to_value());
+    TaskRecord renamed = a;
+    renamed.name = "b";
+    EXPECT_THROW(rename_record(tasks, "gone", renamed), MissingKeyError);
+    ASSERT_TRUE(tasks.flush(std::chrono::seconds(60)));
+    EXPECT_EQ(tasks.keys(), (Keys{"a"}));
+    rename_record(tasks, "a", renamed);
+    ASSERT_TRUE(tasks.flush(std::chrono::seconds(60)));
+    EXPECT_EQ(tasks.keys(), (Keys{"b"}));
 }
 
 TEST_F(SettingsTest, TypedReadsAndWrites) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "store/value_codec.h"
+
 namespace {
 
 TEST(ParseDate, AcceptsOnlyRealDatesInTheStrictForm) {

@@ -1,3 +1,5 @@
+#include "store/value_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <new>
 #include <random>
 #include <string>
-
-#include "store/value.h"
 
 // Every allocation of this test program goes through these, so that a test can
 // see how much memory the decoder holds at its peak. A block carries its size

@@ -200,6 +200,11 @@ TEST(HomeArea, IsTheAreaOverlappedMostElseTheNearest) {
     EXPECT_EQ(home_area({1700, 20, 300, 84}, areas), &areas[0]);
     EXPECT_EQ(home_area({5000, 20, 300, 84}, areas), &areas[1]) << "off every screen: the nearest";
     EXPECT_EQ(home_area({20, 20, 300, 84}, {}), nullptr);
+    EXPECT_EQ(home_area({1820, 20, 200, 84}, areas), &areas[0]) << "as much on each: the first";
+    // A window without width or height still stands somewhere: on the left
+    // edge of the second screen, not the nearest of the two.
+    EXPECT_EQ(home_area({1920, 20, 0, 84}, areas), &areas[1]);
+    EXPECT_EQ(home_area({1920, 20, 300, 0}, areas), &areas[1]);
 }
 
 TEST(RowsThatFit, TheNearestCardsAndALineForTheOthers) {

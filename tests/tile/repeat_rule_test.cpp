@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "store/value_codec.h"
 #include "tile/lunar_calendar.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "common/log.h"
 #include "common/program_dir.h"
+#include "common/relay_queue.h"
 #include "store/key_value_store.h"
 #include "store/settings.h"
 #include "store/task_record.h"
