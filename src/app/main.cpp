@@ -34,6 +34,7 @@
 #include "common/program_dir.h"
 #include "common/report_failure.h"
 #include "common/single_instance.h"
+#include "dialogs/line_edit_accessible.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ int entry(int argc, char** argv, const std::string& platform) {
     ToolkitStart toolkit_start;
     QApplication app(argc, argv);
     toolkit_start.done();
+    install_line_edit_accessibility();
 
     // The program's own files are read where it is installed; the files it
     // writes go beside it when it may write there, else to the user's folder.

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "dialogs/html_text_view.h"
+#include "dialogs/text_units.h"
 
 namespace {
 
@@ -339,13 +339,9 @@ private:
             *end = std::min(at + 1, characterCount());
             return;
         }
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, paragraph);
-        finder.setPosition(in);
-        const int from = finder.isAtBoundary() ? in : static_cast<int>(finder.toPreviousBoundary());
-        finder.setPosition(from);
-        const int to = static_cast<int>(finder.toNextBoundary());
-        *start = block.position() + std::max(from, 0);
-        *end = block.position() + (to < 0 ? static_cast<int>(paragraph.size()) : to);
+        const TextSpan word = text_unit_at(paragraph, QTextBoundaryFinder::Word, in);
+        *start = block.position() + word.start;
+        *end = block.position() + word.end;
     }
 
     // The wrapped line holding offset: from its first character to the one

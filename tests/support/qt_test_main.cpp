@@ -1,5 +1,6 @@
 // main() for the widget tests: one QApplication on the offscreen platform
-// (also when the binary is run for test discovery, outside CTest's environment).
+// (also when the binary is run for test discovery, outside CTest's environment),
+// with the program's own accessibility for line edits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include "dialogs/line_edit_accessible.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
     QApplication app(argc, argv);
+    install_line_edit_accessibility();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Left as the program leaves: a detached worker (an update check inside

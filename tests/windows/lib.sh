@@ -34,7 +34,15 @@ win_init() {
   WIN_TMP=$(mktemp -d /tmp/tessly-win.XXXXXX)
   trap win_cleanup EXIT
   export WINEPREFIX=$WIN_TMP/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  win_run_within 180 "wineboot -i" "$WINE" wineboot -i >/dev/null 2>&1 </dev/null || win_fail "wineboot"
+  # wineboot now and then fails to make a prefix on a loaded machine (seen
+  # once in a full run, never alone): a second try on a fresh prefix, and its
+  # words in the failure.
+  if ! win_run_within 180 "wineboot -i" "$WINE" wineboot -i >"$WIN_TMP/wineboot.txt" 2>&1 </dev/null; then
+    win_run_within 60 "wineserver -k" wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    win_run_within 180 "wineboot -i" "$WINE" wineboot -i >"$WIN_TMP/wineboot.txt" 2>&1 </dev/null ||
+      win_fail "wineboot could not make a prefix twice: $(tail -n 5 "$WIN_TMP/wineboot.txt")"
+  fi
   # A crash must end the program, not open a dialog that waits for a user.
   win_reg_set 'HKCU\Software\Wine\WineDbg' ShowCrashDialog REG_DWORD 0
   win_server_ended
