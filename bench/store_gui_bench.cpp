@@ -148,10 +148,10 @@ void bench_start(int n, const Logger& logger) {
     longest = std::max(longest, built.nsecsElapsed() / 1e6);
     since.restart();
     const auto give_up = Clock::now() + std::chrono::seconds(120);
-    while (!(window->tile && !window->tile->canvas->items().empty()) && Clock::now() < give_up)
+    while (!(window->tile() && !window->tile()->canvas->items().empty()) && Clock::now() < give_up)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
-    const bool shown = window->tile && !window->tile->canvas->items().empty();
+    const bool shown = window->tile() && !window->tile()->canvas->items().empty();
     std::printf("  %6d schedules: longest stretch %8.2f ms  longest/budget %6.2f  (cards shown after %.0f ms%s)\n", n,
                 longest, longest / kStretchBudgetMs, ms(Clock::now() - start), shown ? "" : ", NEVER SHOWN");
     window.reset();

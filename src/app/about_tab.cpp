@@ -1,27 +1,26 @@
 // The About tab: what Tessly is, its version, and the Qt forum's address.
 
+#include "app/about_tab.h"
+
 #include <QLabel>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
 #include "app/tab_layout.h"
 
-QWidget* MainWindow::create_about_tab() {
-    auto* tab = new QWidget(tabs);
-    TabColumn column(tab);
+AboutTab::AboutTab(const std::string& version, QWidget* parent) : QWidget(parent) {
+    TabColumn column(this);
 
-    auto label = [tab](const QString& text) {
-        auto* l = new QLabel(text, tab);
+    auto label = [this](const QString& text) {
+        auto* l = new QLabel(text, this);
         l->setWordWrap(true);
         // Tab reaches each text, so a screen reader reads it.
         l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         l->setFocusPolicy(Qt::StrongFocus);
         return l;
     };
-    auto add_separator = [tab](QVBoxLayout* inner) {
+    auto add_separator = [this](QVBoxLayout* inner) {
         inner->addSpacing(10);
-        inner->addWidget(separator(tab));
+        inner->addWidget(separator(this));
         inner->addSpacing(15);
     };
 
@@ -42,5 +41,10 @@ QWidget* MainWindow::create_about_tab() {
     forum_address_->setTextInteractionFlags(Qt::TextBrowserInteraction);
     forum->addWidget(forum_address_);
     column.finish();
-    return tab;
+}
+
+void AboutTab::take_theme() {
+    const QString text = forum_address_->text();
+    forum_address_->clear();
+    forum_address_->setText(text);
 }

@@ -3,14 +3,18 @@
 // four tabs, runs the loading thread (first-run defaults, the two stores, the
 // stored values into the tabs), drains its relay of worker messages on the GUI
 // thread, creates the tile, starts the tray thread, and hides or ends the
-// program. Its tab handlers write a setting first and then make the tile follow.
+// program. The tabs are views with their controls private: they tell what the
+// user did by signals, and the controller's handlers write the setting first
+// and then make the tile follow; a refused write puts the control back and the
+// one notice says so.
 //
 // Where its parts live: main_window.cpp (construction, the exit paths, the
-// relay, the tile), main_window_loading.cpp (the loading thread),
+// relay, the tile, the settings writes and the notice), main_window_tabs.cpp
+// (what the tabs' signals do), main_window_loading.cpp (the loading thread),
 // main_window_tray.cpp (the tray thread and the hand-overs to the GUI thread),
-// main_window_shared.h (what those threads share), and one file per tab
-// (home_tab, control_tab, other_tab, about_tab) with tab_layout for what the
-// four share.
+// main_window_tile.cpp (what the tile asks for), main_window_shared.h (what
+// those threads share). The tabs: HomeTab, ControlTab, OtherTab, AboutTab,
+// with tab_layout for what the four share.
 
 #include <QMargins>
 #include <QPointer>
@@ -20,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,27 +34,18 @@
 #include "tray/tray_backend.h"
 #include "window/custom_window.h"
 
-class CheckButton;
+class AboutTab;
+class ControlTab;
 class KeyValueStore;
 class RepeatRules;
-class MarginSpinBox;
-class QComboBox;
-class QLabel;
+class HomeTab;
+class OtherTab;
 class QMessageBox;
 class QTabWidget;
 class Relay;
 class RelayQueue;
-class ScaleFrame;
 class Tile;
 class WaitWindow;
-
-// A text setting shown by a combo box of the Home tab. The value outlives the
-// combo box, which is rebuilt with the tab; setting it runs no handler.
-struct TextVariable {
-    QString value;
-    QPointer<QComboBox> box;
-    void set(const QString& text);
-};
 
 // The place of a window whose client area is `client` and whose frame adds
 // `frame` around it, moved and, if need be, shrunk as little as it takes to
@@ -93,50 +89,39 @@ public:
     // (tests). Only the start reads the window: it may go while the loop runs.
     void backend(const std::string& hover_text = "Tessly", std::unique_ptr<TrayBackend> tray = nullptr);
 
-    // Home tab.
-    QWidget* create_main_tab();
+    // What the Home tab's buttons open (so do their keys and the tile's menu).
     void create_task();
     void del_all();
     void all_tasks();
     void help();
     void set_update();
     void set_reset();
-    void change_mode();
-    void change_title_theme();
-    void change_theme();
-
-    // Control tab.
-    QWidget* create_control_tab();
-    void control_title();
-    void control_time();
-    void control_count();
-    void control_task_width();
-    void control_task_height();
-    void control_task_margin_x();
-    void control_task_margin_y();
-
-    // Other tab.
-    QWidget* create_other_tab();
-    void set_auto_run();
-    // At start with auto_run 1: the entry set right, or the box off where the system turned it off.
-    void check_auto_run();
-    void set_tile_top();
-    void set_task_radius();
-    void set_reopen_to_backend();
-    void set_tile_transparent();
-    void set_tile_auto_margin();
-    void set_auto_margin_length();
-
-    // About tab.
-    QWidget* create_about_tab();
-
-    // The one notice of failed control writes: shown on the first failure and
-    // updated by the next ones while it is open (null when none is open).
-    QPointer<QMessageBox> notice;
 
     // How long the long-lived stores wait for a file another program holds
     // before a write fails (tests shorten it).
-    static std::chrono::milliseconds store_busy_timeout;
+    static std::chrono::milliseconds store_busy_timeout() { return store_busy_timeout_; }
+    static void set_store_busy_timeout(std::chrono::milliseconds timeout) { store_busy_timeout_ = timeout; }
+
+    // What the other windows (and the tests) reach through the controller:
+    // null until loading has made it.
+    Tile* tile() const { return tile_; }
+    KeyValueStore* mydb_dict() const { return mydb_dict_.get(); }
+    KeyValueStore* mysetting_dict() const { return mysetting_dict_.get(); }
+    KeyValueStore* myrepeat_dict() const { return myrepeat_dict_.get(); }
+    // The relay queue of the loading thread's messages.
+    const std::shared_ptr<RelayQueue>& queue() const { return queue_; }
+    // The wait window while it is open.
+    WaitWindow* wait_window() const;
+
+    // The tab of type T (HomeTab, ControlTab, OtherTab, AboutTab) that the
+    // notebook holds now.
+    template <class T>
+    T* tab() const {
+        return static_cast<T*>(find_tab(T::staticMetaObject));
+    }
+
+    // The value of a text variable (`theme_name`, `tile_theme_name`, `mode`).
+    QString text_variable(const char* key) const;
 
     // Runs the relay now (tests; the timer does it otherwise).
     void relay_now();
@@ -144,54 +129,6 @@ public:
     bool initialization_finished() const;
     // True once the relay has handled the loading thread's last message.
     bool loading_done() const { return loading_done_; }
-
-    std::string version;
-    Logger logger;
-    // Where the stores, logs and backups live: the program folder, or the
-    // user's own folder when the program folder cannot be written.
-    std::string data_dir;
-    std::string icon;
-
-    // The ten variables.
-    TextVariable theme_name;
-    TextVariable tile_theme_name;
-    TextVariable mode;
-    CheckButton* tile_top = nullptr;
-    CheckButton* task_radius = nullptr;
-    CheckButton* reopen_to_backend = nullptr;
-    CheckButton* auto_run = nullptr;
-    CheckButton* tile_auto_margin = nullptr;
-    CheckButton* tile_transparent = nullptr;
-    MarginSpinBox* tile_auto_margin_length = nullptr;
-
-    QTabWidget* tabs = nullptr;
-    QWidget* main_tab = nullptr;
-    QWidget* control_tab = nullptr;
-    QWidget* other_tab = nullptr;
-    QWidget* about_tab = nullptr;
-
-    ScaleFrame* task_width_scale = nullptr;
-    ScaleFrame* task_height_scale = nullptr;
-    ScaleFrame* task_margin_x_scale = nullptr;
-    ScaleFrame* task_margin_y_scale = nullptr;
-    ScaleFrame* title_scale = nullptr;
-    ScaleFrame* time_scale = nullptr;
-    ScaleFrame* count_scale = nullptr;
-
-    std::shared_ptr<RelayQueue> queue;
-    std::unique_ptr<KeyValueStore> mydb_dict;
-    std::unique_ptr<KeyValueStore> mysetting_dict;
-    // my_repeat.sqlite, and the rules read from it (declared after their
-    // store, so they go first).
-    std::unique_ptr<KeyValueStore> myrepeat_dict;
-    std::unique_ptr<RepeatRules> repeat_rules;
-    Quad tile_geometry{};
-    Quad task_geometry{};
-    QPointer<WaitWindow> wait_window;
-    // A question of the loading thread's is open (a damaged store's repair):
-    // the wait window would cover it, so it is not shown again.
-    bool no_wait_window_ = false;
-    Tile* tile = nullptr;
 
     // What the worker threads share with the window; it outlives the window.
     struct Shared;
@@ -221,29 +158,85 @@ private:
     // Shows in the controls, and on the tile, what the settings store holds
     // for key.
     void show_stored(const std::string& key);
-    void change_geometry(int index, ScaleFrame* scale);
+    // The Home tab, built anew by every change of the interface theme, and its
+    // three choices (main_window_tabs.cpp).
+    HomeTab* create_main_tab();
+    void change_mode();
+    void change_title_theme();
+    void change_theme();
+    QString* text_slot(std::string_view key);
+    // Sets a text variable and shows it on the Home tab; runs no handler.
+    void set_text_variable(const char* key, const QString& text);
+    // The Control tab's sliders (main_window_tabs.cpp).
+    void connect_control_tab();
+    void change_font_size(const char* key, int value);
+    void change_geometry(int index, int value);
+    // The Other tab's switches and margin (main_window_tabs.cpp).
+    void connect_other_tab();
+    void set_auto_run(int value);
+    // At start with auto_run 1: the entry set right, or the box off where the system turned it off.
+    void check_auto_run();
+    void set_tile_top(int value);
+    void set_task_radius(int value);
+    void set_reopen_to_backend(int value);
+    void set_tile_transparent(int value);
+    void set_tile_auto_margin(int value);
+    void set_auto_margin_length(const QString& text);
+    // Controls whose handlers act on the settings store (and the tile, for
+    // most) stay disabled until loading has made what they need: a change made
+    // before then would be refused by its handler while the control went on
+    // showing it. A load that failed to make the tile leaves the others usable.
+    // Each tab knows which of its controls need what.
+    void enable_tabs();
     bool ready() const;
     // Runs a control's handler. A store write that fails is reported, `undo`
     // puts the control back to what the store holds, and the notice says what
     // failed; other failures are reported alone.
     void run_control(const char* action, const std::function<void()>& handler, const std::function<void()>& undo);
     void show_notice(const QString& text);
-    // Controls whose handlers act on the settings store (and, if needs_tile,
-    // the tile) stay disabled until loading has made what they need: a change
-    // made before then would be refused by its handler while the control went
-    // on showing it. A load that failed to make the tile leaves the others
-    // usable.
-    void enable_when_loaded(QWidget* control, bool needs_tile = true);
-    void enable_loaded_controls();
     bool can_use(bool needs_tile) const;
     void fit_screen();
+    QWidget* find_tab(const QMetaObject& type) const;
+
+    static std::chrono::milliseconds store_busy_timeout_;
+
+    std::string version_;
+    Logger logger_;
+    // Where the stores, logs and backups live: the program folder, or the
+    // user's own folder when the program folder cannot be written.
+    std::string data_dir_;
+    std::string icon_;
+    QTabWidget* tabs_ = nullptr;
+    std::shared_ptr<RelayQueue> queue_;
+    std::unique_ptr<KeyValueStore> mydb_dict_;
+    std::unique_ptr<KeyValueStore> mysetting_dict_;
+    // my_repeat.sqlite, and the rules read from it (declared after their
+    // store, so they go first).
+    std::unique_ptr<KeyValueStore> myrepeat_dict_;
+    std::unique_ptr<RepeatRules> repeat_rules_;
+    Quad tile_geometry_{};
+    Quad task_geometry_{};
+    QPointer<WaitWindow> wait_window_;
+    // A question of the loading thread's is open (a damaged store's repair):
+    // the wait window would cover it, so it is not shown again.
+    bool no_wait_window_ = false;
+    Tile* tile_ = nullptr;
+    // The one notice of failed control writes: shown on the first failure and
+    // updated by the next ones while it is open (null when none is open).
+    QPointer<QMessageBox> notice_;
 
     std::shared_ptr<Shared> shared_;
     const char* control_action_ = nullptr;  // the control whose handler runs
     std::string count_failure_;             // the loading thread's day-count pass
     Relay* relay_ = nullptr;
-    QLabel* forum_address_ = nullptr;
+    // The three text variables: they outlive the Home tab that shows them.
+    QString theme_name_;
+    QString tile_theme_name_;
+    QString mode_;
+    HomeTab* home_tab_ = nullptr;
+    ControlTab* control_tab_ = nullptr;
+    OtherTab* other_tab_ = nullptr;
+    AboutTab* about_tab_ = nullptr;
     bool exiting_ = false;
     bool loading_done_ = false;
-    std::vector<std::pair<QPointer<QWidget>, bool>> waiting_controls_;  // with needs_tile
 };

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/check_button.h"
+#include "app/control_tab.h"
 #include "app/main_window.h"
 #include "app/main_window_shared.h"
-#include "app/margin_spin_box.h"
-#include "app/scale_frame.h"
+#include "app/other_tab.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
 #include "common/log_macros.h"
@@ -35,22 +34,22 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         first_run_if_needed(dir, log);
         // A damaged store is not a dead end: the user may put its newest good
         // copy in its place (the damaged file is kept beside it).
-        for (const Damage& damage : damaged_stores(dir, store_busy_timeout)) {
+        for (const Damage& damage : damaged_stores(dir, store_busy_timeout_)) {
             TLOG_ERROR(log, "'{}' fails the quick check: {}", damage.file, damage.problem);
             if (damage.copy.empty()) continue;  // nothing to offer: loaded as it is
             auto answer = std::make_shared<std::promise<bool>>();
             std::future<bool> accepted = answer->get_future();
             const bool asked = on_window(shared, [&](MainWindow& w) {
                 w.no_wait_window_ = true;
-                if (w.wait_window) w.wait_window->close();
+                if (w.wait_window_) w.wait_window_->close();
                 open_ask_restore_window(damage.file, damage.copy_time, [answer](bool yes) { answer->set_value(yes); });
             });
             if (!asked) return;
             if (!accepted.get()) continue;
             report_failure(log, "恢复数据文件", [&] { restore_copy(dir, damage, log); });
         }
-        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log, store_busy_timeout);
-        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log, store_busy_timeout);
+        auto db = std::make_unique<KeyValueStore>(task_store_path(dir), log, store_busy_timeout_);
+        auto settings = std::make_unique<KeyValueStore>(settings_store_path(dir), log, store_busy_timeout_);
         // From here on neither store makes the GUI thread wait: what it reads
         // is held in memory, what it writes is committed by the store's worker.
         db->hold_rows();
@@ -62,7 +61,7 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
         std::unique_ptr<KeyValueStore> repeat_store;
         std::unique_ptr<RepeatRules> rules;
         try {
-            repeat_store = std::make_unique<KeyValueStore>(repeat_store_path(dir), log, store_busy_timeout);
+            repeat_store = std::make_unique<KeyValueStore>(repeat_store_path(dir), log, store_busy_timeout_);
             repeat_store->hold_rows();
             rules = std::make_unique<RepeatRules>(repeat_store.get(), log);
             std::set<std::string> names;
@@ -107,26 +106,34 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
 
         // Each fill is carried out on the GUI thread and finished before the next.
         const std::vector<std::function<void(MainWindow&)>> fills = {
-            [&](MainWindow& w) { w.theme_name.set(theme); },
-            [&](MainWindow& w) { w.tile_theme_name.set(tile_theme); },
-            [&](MainWindow& w) { w.mode.set(mode); },
-            [&](MainWindow& w) { w.tile_top->set_value(tile_top); },
-            [&](MainWindow& w) { w.task_radius->set_value(task_radius); },
-            [&](MainWindow& w) { w.reopen_to_backend->set_value(reopen); },
+            [&](MainWindow& w) { w.set_text_variable(key::theme_name, theme); },
+            [&](MainWindow& w) { w.set_text_variable(key::tile_theme_name, tile_theme); },
+            [&](MainWindow& w) { w.set_text_variable(key::mode, mode); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::tile_top, tile_top); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::task_radius, task_radius); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::reopen_to_backend, reopen); },
             [&](MainWindow& w) {
-                w.auto_run->set_value(auto_run);
+                w.other_tab_->show_value(key::auto_run, auto_run);
                 if (auto_run == 1) w.check_auto_run();
             },
-            [&](MainWindow& w) { w.tile_auto_margin->set_value(auto_margin); },
-            [&](MainWindow& w) { w.tile_auto_margin_length->set_value(margin_length); },
-            [&](MainWindow& w) { w.tile_transparent->set_value(transparent); },
-            [&](MainWindow& w) { w.time_scale->set_value(time); },
-            [&](MainWindow& w) { w.title_scale->set_value(title); },
-            [&](MainWindow& w) { w.count_scale->set_value(count); },
-            [&](MainWindow& w) { w.task_width_scale->set_value(static_cast<int>(task_geometry[0])); },
-            [&](MainWindow& w) { w.task_height_scale->set_value(static_cast<int>(task_geometry[1])); },
-            [&](MainWindow& w) { w.task_margin_x_scale->set_value(static_cast<int>(task_geometry[2])); },
-            [&](MainWindow& w) { w.task_margin_y_scale->set_value(static_cast<int>(task_geometry[3])); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::tile_auto_margin, auto_margin); },
+            [&](MainWindow& w) { w.other_tab_->show_margin_length(margin_length); },
+            [&](MainWindow& w) { w.other_tab_->show_value(key::tile_transparent, transparent); },
+            [&](MainWindow& w) { w.control_tab_->show_value(key::time_scale, -1, time); },
+            [&](MainWindow& w) { w.control_tab_->show_value(key::title_scale, -1, title); },
+            [&](MainWindow& w) { w.control_tab_->show_value(key::count_scale, -1, count); },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 0, static_cast<int>(task_geometry[0]));
+            },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 1, static_cast<int>(task_geometry[1]));
+            },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 2, static_cast<int>(task_geometry[2]));
+            },
+            [&](MainWindow& w) {
+                w.control_tab_->show_value(key::task_geometry, 3, static_cast<int>(task_geometry[3]));
+            },
             // The handlers act once the stores are in place, after the fills,
             // so that nothing a user does meanwhile is overwritten by them.
             [&](MainWindow& w) {
@@ -144,12 +151,12 @@ void MainWindow::initialization(std::shared_ptr<Shared> shared) {
                         [report](const std::string&, std::exception_ptr error) { report(error); });
                 }
                 w.count_failure_ = count_failure;
-                w.mydb_dict = std::move(db);
-                w.mysetting_dict = std::move(settings);
-                w.myrepeat_dict = std::move(repeat_store);
-                w.repeat_rules = std::move(rules);
-                w.tile_geometry = tile_geometry;
-                w.task_geometry = task_geometry;
+                w.mydb_dict_ = std::move(db);
+                w.mysetting_dict_ = std::move(settings);
+                w.myrepeat_dict_ = std::move(repeat_store);
+                w.repeat_rules_ = std::move(rules);
+                w.tile_geometry_ = tile_geometry;
+                w.task_geometry_ = task_geometry;
             },
         };
         for (const auto& fill : fills) {

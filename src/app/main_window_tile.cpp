@@ -9,11 +9,11 @@
 #include "tile/tile.h"
 
 void MainWindow::connect_tile() {
-    connect(tile, &Tile::new_task_requested, this,
-            [this] { report_failure(logger, "新建日程", [&] { create_task(); }); });
-    connect(tile, &Tile::all_tasks_requested, this,
-            [this] { report_failure(logger, "全部日程", [&] { all_tasks(); }); });
-    connect(tile, &Tile::home_requested, this, [this] { show_(); });
-    connect(tile, &Tile::quit_requested, this, [this] { exit(); });
-    connect_task_dialogs(tile);
+    connect(tile_, &Tile::new_task_requested, this,
+            [this] { report_failure(logger_, "新建日程", [&] { create_task(); }); });
+    connect(tile_, &Tile::all_tasks_requested, this,
+            [this] { report_failure(logger_, "全部日程", [&] { all_tasks(); }); });
+    connect(tile_, &Tile::home_requested, this, [this] { show_(); });
+    connect(tile_, &Tile::quit_requested, this, [this] { exit(); });
+    connect_task_dialogs(tile_);
 }

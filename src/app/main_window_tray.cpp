@@ -75,5 +75,5 @@ void MainWindow::close_() {
 }
 
 void MainWindow::backend(const std::string& hover_text, std::unique_ptr<TrayBackend> tray) {
-    run_tray(shared_, icon, hover_text, std::move(tray));
+    run_tray(shared_, icon_, hover_text, std::move(tray));
 }

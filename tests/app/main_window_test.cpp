@@ -42,9 +42,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/about_tab.h"
 #include "app/autostart.h"
 #include "app/check_button.h"
+#include "app/control_tab.h"
+#include "app/home_tab.h"
 #include "app/margin_spin_box.h"
+#include "app/other_tab.h"
 #include "app/scale_frame.h"
 #include "app/wait_window.h"
 #include "common/gui_call.h"
@@ -73,6 +77,14 @@ std::vector<std::string> drain(RelayQueue& queue) {
         if (*m != "show_all_tasks") out.push_back(*m);
     }
     return out;
+}
+
+// A control of a tab by its object name; a missing one fails the test.
+template <class T>
+T* control(QWidget* tab, const char* name) {
+    T* found = tab ? tab->findChild<T*>(QString::fromUtf8(name)) : nullptr;
+    if (!found) throw std::runtime_error(std::string("no control named ") + name);
+    return found;
 }
 
 class MainWindowTest : public testing::Test {
@@ -121,7 +133,19 @@ protected:
         for (const auto& [key, item] : changes) write_setting(settings, key, item);
     }
 
-    Item stored(const char* key) { return window->mysetting_dict->get(key).at(0); }
+    Item stored(const char* key) { return window->mysetting_dict()->get(key).at(0); }
+
+    QTabWidget* tabs() { return window->findChild<QTabWidget*>(); }
+
+    // A slider of the Control tab by its name (`title_scale` …).
+    ScaleFrame* scale(const char* name) { return control<ScaleFrame>(window->tab<ControlTab>(), name); }
+    // A box of the Home tab by its title ("界面主题" …).
+    QComboBox* combo(const char* title) { return control<QComboBox>(window->tab<HomeTab>(), title); }
+    // A check button of the Other tab by the key it shows (`tile_top` …).
+    CheckButton* check(const char* name) { return control<CheckButton>(window->tab<OtherTab>(), name); }
+    MarginSpinBox* margin_field() {
+        return control<MarginSpinBox>(window->tab<OtherTab>(), key::tile_auto_margin_length);
+    }
 
     TempDir dir;
     Logger logger;
@@ -186,8 +210,8 @@ TEST_F(MainWindowTest, ADamagedStoreAtStartIsOfferedItsNewestGoodCopy) {
     QTest::keyClick(offer->ok_button, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
     w.relay_now();
-    ASSERT_NE(w.tile, nullptr);
-    EXPECT_EQ(w.mydb_dict->keys(), std::vector<std::string>{"考试"});
+    ASSERT_NE(w.tile(), nullptr);
+    EXPECT_EQ(w.mydb_dict()->keys(), std::vector<std::string>{"考试"});
     bool kept = false;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         kept = kept ||
@@ -229,27 +253,27 @@ TEST_F(MainWindowTest, FirstRunWritesTheDefaultsLogsThemAndKeepsExistingTasks) {
               std::string::npos)
         << log;
 
-    ASSERT_TRUE(w.mydb_dict && w.mydb_dict->contains("考试"));
-    const auto kept = TaskRecord::from_value(w.mydb_dict->get("考试"));
+    ASSERT_TRUE(w.mydb_dict() && w.mydb_dict()->contains("考试"));
+    const auto kept = TaskRecord::from_value(w.mydb_dict()->get("考试"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->date, exam.date);
 
     // The controls show the defaults; the tile exists; the wait window is gone.
-    EXPECT_EQ(w.theme_name.box->currentText(), "sandstone");
-    EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
-    EXPECT_EQ(w.tile_theme_name.box->currentText(), "Acrylic");
-    EXPECT_EQ(w.task_width_scale->get_value(), 276);
-    EXPECT_EQ(w.task_height_scale->get_value(), 60);
-    EXPECT_EQ(w.time_scale->get_value(), 8);
-    EXPECT_EQ(w.title_scale->get_value(), 14);
-    EXPECT_EQ(w.count_scale->get_value(), 20);
-    EXPECT_EQ(w.tile_top->value(), 1);
-    EXPECT_TRUE(w.tile_top->isChecked());
-    EXPECT_EQ(w.tile_auto_margin_length->text(), "3");
-    ASSERT_NE(w.tile, nullptr);
-    EXPECT_EQ(w.tile->windowTitle(), "TesslyTile");
+    EXPECT_EQ(combo("界面主题")->currentText(), "sandstone");
+    EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kNormalMode));
+    EXPECT_EQ(combo("磁贴主题")->currentText(), "Acrylic");
+    EXPECT_EQ(scale("task_width_scale")->get_value(), 276);
+    EXPECT_EQ(scale("task_height_scale")->get_value(), 60);
+    EXPECT_EQ(scale("time_scale")->get_value(), 8);
+    EXPECT_EQ(scale("title_scale")->get_value(), 14);
+    EXPECT_EQ(scale("count_scale")->get_value(), 20);
+    EXPECT_EQ(check("tile_top")->value(), 1);
+    EXPECT_TRUE(check("tile_top")->isChecked());
+    EXPECT_EQ(margin_field()->text(), "3");
+    ASSERT_NE(w.tile(), nullptr);
+    EXPECT_EQ(w.tile()->windowTitle(), "TesslyTile");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.wait_window.isNull());
+    EXPECT_TRUE(w.wait_window() == nullptr);
 }
 
 TEST_F(MainWindowTest, TheStartMovesAYearlyScheduleOnAndDropsRulesWithoutASchedule) {
@@ -269,11 +293,11 @@ TEST_F(MainWindowTest, TheStartMovesAYearlyScheduleOnAndDropsRulesWithoutASchedu
     }
     MainWindow& w = start();
     const Date want{static_cast<int>(yesterday.year()) + 1, m, d};
-    const auto moved = TaskRecord::from_value(w.mydb_dict->get("生日"));
+    const auto moved = TaskRecord::from_value(w.mydb_dict()->get("生日"));
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->date, date_text(want));
     EXPECT_EQ(moved->count, std::to_string(day_count(want, local_now())));
-    ASSERT_TRUE(w.myrepeat_dict->flush(std::chrono::seconds(30)));
+    ASSERT_TRUE(w.myrepeat_dict()->flush(std::chrono::seconds(30)));
     KeyValueStore repeats(repeat_store_path(dir.str()), logger);
     EXPECT_EQ(repeats.keys(), std::vector<std::string>{"生日"});
 }
@@ -296,17 +320,17 @@ TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
         << log;
 
     EXPECT_EQ(w.theme_in_use(), "graphite");
-    EXPECT_EQ(w.theme_name.box->currentText(), "graphite");
-    EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kUrgentMode));
-    EXPECT_EQ(w.task_width_scale->get_value(), 300);
-    EXPECT_EQ(w.task_height_scale->get_value(), 70);
-    EXPECT_EQ(w.task_margin_x_scale->get_value(), 5);
-    EXPECT_EQ(w.task_margin_y_scale->get_value(), 6);
-    EXPECT_EQ(w.task_radius->value(), 25);
-    EXPECT_TRUE(w.task_radius->isChecked());
-    EXPECT_EQ(w.tile_auto_margin_length->text(), "7");
-    EXPECT_EQ(w.tile->offset, 7);
-    EXPECT_EQ(w.mysetting_dict->count(), 15);
+    EXPECT_EQ(combo("界面主题")->currentText(), "graphite");
+    EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kUrgentMode));
+    EXPECT_EQ(scale("task_width_scale")->get_value(), 300);
+    EXPECT_EQ(scale("task_height_scale")->get_value(), 70);
+    EXPECT_EQ(scale("task_margin_x_scale")->get_value(), 5);
+    EXPECT_EQ(scale("task_margin_y_scale")->get_value(), 6);
+    EXPECT_EQ(check("task_radius")->value(), 25);
+    EXPECT_TRUE(check("task_radius")->isChecked());
+    EXPECT_EQ(margin_field()->text(), "7");
+    EXPECT_EQ(w.tile()->offset, 7);
+    EXPECT_EQ(w.mysetting_dict()->count(), 15);
     EXPECT_EQ(std::get<std::string>(stored(key::mode)), kUrgentMode);
 }
 
@@ -314,8 +338,8 @@ TEST_F(MainWindowTest, UnknownStoredThemeFallsBackToSandstoneAndKeepsTheHomeTab)
     store_settings({{key::theme_name, std::string("no-such-theme")}});
     MainWindow& w = start();
     EXPECT_EQ(w.theme_in_use(), "sandstone");
-    EXPECT_EQ(w.tabs->tabText(0), "主页");
-    EXPECT_EQ(w.tabs->widget(0), w.main_tab);
+    EXPECT_EQ(tabs()->tabText(0), "主页");
+    EXPECT_EQ(tabs()->widget(0), w.tab<HomeTab>());
     EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "sandstone");
 }
 
@@ -327,27 +351,27 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
         return sorted;
     }());
     EXPECT_GE(MainWindow::theme_names().size(), 4);
-    QWidget* const others[] = {w.control_tab, w.other_tab, w.about_tab};
+    QWidget* const others[] = {w.tab<ControlTab>(), w.tab<OtherTab>(), w.tab<AboutTab>()};
 
     for (const QString name : {"midnight", "midnight"}) {  // the theme in force rebuilds too
         SCOPED_TRACE(name.toStdString());
-        w.tabs->setCurrentIndex(2);
-        QPointer<QWidget> old = w.main_tab;
-        QComboBox* box = w.theme_name.box;
+        tabs()->setCurrentIndex(2);
+        QPointer<QWidget> old = w.tab<HomeTab>();
+        QComboBox* box = combo("界面主题");
         box->setCurrentIndex(box->findText(name));
         emit box->activated(box->currentIndex());
 
-        EXPECT_EQ(w.tabs->indexOf(old), -1);
-        EXPECT_NE(w.main_tab, old.data());
-        EXPECT_EQ(w.tabs->widget(0), w.main_tab);
-        EXPECT_EQ(w.tabs->tabText(0), "主页");
-        EXPECT_EQ(w.tabs->currentIndex(), 0);
-        EXPECT_EQ(w.tabs->count(), 4);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(w.tabs->widget(i + 1), others[i]);
+        EXPECT_EQ(tabs()->indexOf(old), -1);
+        EXPECT_NE(w.tab<HomeTab>(), old.data());
+        EXPECT_EQ(tabs()->widget(0), w.tab<HomeTab>());
+        EXPECT_EQ(tabs()->tabText(0), "主页");
+        EXPECT_EQ(tabs()->currentIndex(), 0);
+        EXPECT_EQ(tabs()->count(), 4);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs()->widget(i + 1), others[i]);
         EXPECT_EQ(w.theme_in_use(), name);
-        EXPECT_EQ(w.theme_name.box->currentText(), name);
-        EXPECT_EQ(w.mode.box->currentText(), QString::fromUtf8(kNormalMode));
-        EXPECT_EQ(w.tile_theme_name.box->currentText(), "Acrylic");
+        EXPECT_EQ(combo("界面主题")->currentText(), name);
+        EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kNormalMode));
+        EXPECT_EQ(combo("磁贴主题")->currentText(), "Acrylic");
         EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), name.toStdString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(old.isNull());
@@ -356,31 +380,31 @@ TEST_F(MainWindowTest, ChoosingAThemeRebuildsTheHomeTabFirstAndSelected) {
 
 TEST_F(MainWindowTest, ModeAndTileThemeWriteThenPostToTheTile) {
     MainWindow& w = start();
-    drain(*w.tile->queue);
+    drain(*w.tile()->queue);
     struct Case {
-        TextVariable* variable;
+        const char* box;  // by its title
         QString choice;
         const char* key;
         std::string message;
     };
     const Case cases[] = {
-        {&w.mode, QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},
-        {&w.mode, QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},  // the mode in force too
-        {&w.tile_theme_name, "Aero", key::tile_theme_name, "update_theme_Aero"},
-        {&w.tile_theme_name, "Acrylic", key::tile_theme_name, "update_theme_Acrylic"},
+        {"计时模式", QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},
+        {"计时模式", QString::fromUtf8(kUrgentMode), key::mode, "refresh_tasks"},  // the mode in force too
+        {"磁贴主题", "Aero", key::tile_theme_name, "update_theme_Aero"},
+        {"磁贴主题", "Acrylic", key::tile_theme_name, "update_theme_Acrylic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        QComboBox* box = c.variable->box;
+        QComboBox* box = combo(c.box);
         box->setCurrentIndex(box->findText(c.choice));
         emit box->activated(box->currentIndex());
         EXPECT_EQ(std::get<std::string>(stored(c.key)), c.choice.toStdString());
-        EXPECT_EQ(drain(*w.tile->queue), std::vector<std::string>{c.message});
+        EXPECT_EQ(drain(*w.tile()->queue), std::vector<std::string>{c.message});
     }
 }
 
 TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
-    MainWindow& w = start();
+    start();
     struct Case {
         ScaleFrame* scale;
         const char* key;
@@ -388,10 +412,13 @@ TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
         int upper;
     };
     const Case cases[] = {
-        {w.task_width_scale, key::task_geometry, 0, 320},   {w.task_height_scale, key::task_geometry, 1, 80},
-        {w.task_margin_x_scale, key::task_geometry, 2, 20}, {w.task_margin_y_scale, key::task_geometry, 3, 20},
-        {w.title_scale, key::title_scale, -1, 20},          {w.time_scale, key::time_scale, -1, 20},
-        {w.count_scale, key::count_scale, -1, 30},
+        {scale("task_width_scale"), key::task_geometry, 0, 320},
+        {scale("task_height_scale"), key::task_geometry, 1, 80},
+        {scale("task_margin_x_scale"), key::task_geometry, 2, 20},
+        {scale("task_margin_y_scale"), key::task_geometry, 3, 20},
+        {scale("title_scale"), key::title_scale, -1, 20},
+        {scale("time_scale"), key::time_scale, -1, 20},
+        {scale("count_scale"), key::count_scale, -1, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale->label->text().toStdString());
@@ -406,29 +433,29 @@ TEST_F(MainWindowTest, ASliderMovedToItsUpperEndStoresExactlyThatEnd) {
 
 TEST_F(MainWindowTest, WidthSliderKeepsTheStoredHeightAndMarginsWhateverTheOtherSlidersShow) {
     MainWindow& w = start();
-    write_setting(*w.mysetting_dict, key::task_geometry, Quad{250, 66, 9, 4});
-    w.task_height_scale->set_value(80);  // shows other values, runs nothing
-    w.task_margin_x_scale->set_value(20);
-    w.task_margin_y_scale->set_value(1);
+    write_setting(*w.mysetting_dict(), key::task_geometry, Quad{250, 66, 9, 4});
+    scale("task_height_scale")->set_value(80);  // shows other values, runs nothing
+    scale("task_margin_x_scale")->set_value(20);
+    scale("task_margin_y_scale")->set_value(1);
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{250, 66, 9, 4}));
 
-    w.task_width_scale->set_value(250);
-    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    scale("task_width_scale")->set_value(250);
+    scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{251, 66, 9, 4}));
 
     // A number typed into the entry is a move of the slider, with the same
     // rule for the other elements.
-    w.task_width_scale->entry->clear();
-    QTest::keyClicks(w.task_width_scale->entry, "300");
-    QTest::keyClick(w.task_width_scale->entry, Qt::Key_Return);
-    EXPECT_EQ(w.task_width_scale->slider->value(), 300);
+    scale("task_width_scale")->entry->clear();
+    QTest::keyClicks(scale("task_width_scale")->entry, "300");
+    QTest::keyClick(scale("task_width_scale")->entry, Qt::Key_Return);
+    EXPECT_EQ(scale("task_width_scale")->slider->value(), 300);
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{300, 66, 9, 4}));
 }
 
 TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
     MainWindow& w = start();
-    ScaleFrame* scale = w.title_scale;  // 1 to 20, stored 14
-    w.tabs->setCurrentWidget(w.control_tab);
+    ScaleFrame* scale = this->scale("title_scale");  // 1 to 20, stored 14
+    tabs()->setCurrentWidget(w.tab<ControlTab>());
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     struct Case {
@@ -449,7 +476,7 @@ TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
         if (c.by_return) {
             QTest::keyClick(scale->entry, Qt::Key_Return);
         } else {
-            w.time_scale->slider->setFocus();
+            this->scale("time_scale")->slider->setFocus();
         }
         EXPECT_EQ(scale->entry->text(), QString::number(c.want));
         EXPECT_EQ(scale->get_value(), c.want);
@@ -459,7 +486,7 @@ TEST_F(MainWindowTest, ANumberTypedIntoASliderBoxIsTakenAsASliderMove) {
 
 TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
     MainWindow& w = start();
-    Tile& tile = *w.tile;
+    Tile& tile = *w.tile();
     drain(*tile.queue);
     struct Case {
         CheckButton* button;
@@ -469,11 +496,11 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
         std::function<int()> tile_state;  // what a direct call changed, or null
     };
     const Case cases[] = {
-        {w.tile_top, key::tile_top, 1, 0, {"set_window_top"}, {"cancel_window_top"}, nullptr},
-        {w.task_radius, key::task_radius, 25, 0, {"set_task_round_angle"}, {"set_task_right_angle"}, nullptr},
-        {w.reopen_to_backend, key::reopen_to_backend, 1, 0, {}, {}, nullptr},
-        {w.tile_transparent, key::tile_transparent, 1, 0, {}, {}, [&] { return tile.transparent(); }},
-        {w.tile_auto_margin, key::tile_auto_margin, 1, 0, {}, {}, [&] { return tile.auto_margin ? 1 : 0; }},
+        {check("tile_top"), key::tile_top, 1, 0, {"set_window_top"}, {"cancel_window_top"}, nullptr},
+        {check("task_radius"), key::task_radius, 25, 0, {"set_task_round_angle"}, {"set_task_right_angle"}, nullptr},
+        {check("reopen_to_backend"), key::reopen_to_backend, 1, 0, {}, {}, nullptr},
+        {check("tile_transparent"), key::tile_transparent, 1, 0, {}, {}, [&] { return tile.transparent(); }},
+        {check("tile_auto_margin"), key::tile_auto_margin, 1, 0, {}, {}, [&] { return tile.auto_margin ? 1 : 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -502,12 +529,12 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
 TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) {
     MainWindow& w = start();
     QPushButton* change = nullptr;
-    for (auto* b : w.other_tab->findChildren<QPushButton*>()) {
+    for (auto* b : w.tab<OtherTab>()->findChildren<QPushButton*>()) {
         if (b->text() == "更改") change = b;
     }
     ASSERT_NE(change, nullptr);
-    MarginSpinBox* field = w.tile_auto_margin_length;
-    w.tabs->setCurrentWidget(w.other_tab);
+    MarginSpinBox* field = margin_field();
+    tabs()->setCurrentWidget(w.tab<OtherTab>());
 
     struct Case {
         const char* typed;
@@ -535,8 +562,8 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        write_setting(*w.mysetting_dict, key::tile_auto_margin_length, std::int64_t{5});
-        w.tile->modify_offset(5);
+        write_setting(*w.mysetting_dict(), key::tile_auto_margin_length, std::int64_t{5});
+        w.tile()->modify_offset(5);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);
         field->findChild<QLineEdit*>()->insert(QString::fromUtf8(c.typed));  // as typed, full-width digits too
@@ -549,7 +576,7 @@ TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) 
         change->click();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::get<std::int64_t>(stored(key::tile_auto_margin_length)), c.stored.value_or(5));
-        EXPECT_EQ(w.tile->offset, c.stored.value_or(5));
+        EXPECT_EQ(w.tile()->offset, c.stored.value_or(5));
         EXPECT_EQ(field->refused(), !c.stored);
         EXPECT_EQ(field->toolTip().contains("0 到 9999"), !c.stored);
         EXPECT_EQ(err.empty(), c.stored.has_value()) << err;
@@ -644,27 +671,27 @@ TEST_F(MainWindowTest, AutostartEntryFollowsTheCheckButtonAndGoesWithReset) {
     MainWindow& w = start();
 
     testing::internal::CaptureStdout();
-    w.auto_run->click();
+    check("auto_run")->click();
     EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 1);
     ASSERT_TRUE(std::filesystem::exists(entry));
     const std::string exe = QCoreApplication::applicationFilePath().toStdString();
     EXPECT_NE(read_file(entry.string()).find("\nExec=\"" + exe + "\"\n"), std::string::npos);
 
-    w.auto_run->click();
+    check("auto_run")->click();
     EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 0);
     EXPECT_FALSE(std::filesystem::exists(entry));
 
     // Restoring defaults stores auto_run 0 and removes the entry with it.
-    w.auto_run->click();
+    check("auto_run")->click();
     ASSERT_TRUE(std::filesystem::exists(entry));
-    w.mydb_dict->set("考试", TaskRecord{"考试", "2030-1-1", "1", kCardColor, "abcde", kTextColor}.to_value());
+    w.mydb_dict()->set("考试", TaskRecord{"考试", "2030-1-1", "1", kCardColor, "abcde", kTextColor}.to_value());
     w.reset();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("开启软件自启动\n"), std::string::npos);
     EXPECT_NE(out.find("关闭软件自启动\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(entry));
-    EXPECT_EQ(w.mydb_dict->count(), 0);
-    EXPECT_EQ(w.mysetting_dict->keys().front(), key::tile_theme_name);
+    EXPECT_EQ(w.mydb_dict()->count(), 0);
+    EXPECT_EQ(w.mysetting_dict()->keys().front(), key::tile_theme_name);
     EXPECT_EQ(std::get<std::int64_t>(stored(key::auto_run)), 0);
     unsetenv("XDG_CONFIG_HOME");
 }
@@ -694,15 +721,15 @@ TEST_F(MainWindowTest, TheAutostartBoxTellsWhatTheSessionWillDo) {
         std::filesystem::create_directories(entry.parent_path());
         std::ofstream(entry) << "[Desktop Entry]\nType=Application\n" << c.entry;
         store_settings({{key::auto_run, std::int64_t{1}}});
-        MainWindow& w = start();
-        EXPECT_EQ(w.auto_run->value(), c.shown);
+        start();
+        EXPECT_EQ(check("auto_run")->value(), c.shown);
         if (c.tooltip.empty()) {
-            EXPECT_EQ(w.auto_run->toolTip(), "");
+            EXPECT_EQ(check("auto_run")->toolTip(), "");
             EXPECT_EQ(autostart_entry(), autostart_command(exe));
         } else {
-            EXPECT_TRUE(w.auto_run->toolTip().contains(QString::fromStdString(c.tooltip)))
-                << w.auto_run->toolTip().toStdString();
-            EXPECT_TRUE(w.auto_run->toolTip().contains(QString::fromStdString(entry.string())));
+            EXPECT_TRUE(check("auto_run")->toolTip().contains(QString::fromStdString(c.tooltip)))
+                << check("auto_run")->toolTip().toStdString();
+            EXPECT_TRUE(check("auto_run")->toolTip().contains(QString::fromStdString(entry.string())));
             EXPECT_EQ(read_file(entry.string()), "[Desktop Entry]\nType=Application\n" + c.entry);
         }
         EXPECT_NE(log_text().find(c.log), std::string::npos) << log_text();
@@ -716,25 +743,25 @@ TEST_F(MainWindowTest, TheAutostartBoxTellsWhatTheSessionWillDo) {
 
 TEST_F(MainWindowTest, HandlersUsedBeforeLoadingDoNothing) {
     MainWindow& w = build();  // no events processed yet: no stores, no tile
-    w.tile_top->click();
-    w.auto_run->click();
-    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderToMaximum);
-    w.mode.box->setCurrentIndex(1);
-    emit w.mode.box->activated(1);
-    w.theme_name.box->setCurrentIndex(w.theme_name.box->findText("ember"));
-    emit w.theme_name.box->activated(w.theme_name.box->currentIndex());
-    for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
+    check("tile_top")->click();
+    check("auto_run")->click();
+    scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    combo("计时模式")->setCurrentIndex(1);
+    emit combo("计时模式")->activated(1);
+    combo("界面主题")->setCurrentIndex(combo("界面主题")->findText("ember"));
+    emit combo("界面主题")->activated(combo("界面主题")->currentIndex());
+    for (auto* b : w.tab<HomeTab>()->findChildren<QPushButton*>()) {
         // These need the tile.
         if (b->text() == "新建日程" || b->text() == "删除全部" || b->text() == "全部日程") b->click();
     }
-    EXPECT_EQ(w.tile, nullptr);
+    EXPECT_EQ(w.tile(), nullptr);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
     w.relay_now();
     // Loading then shows and stores the defaults, untouched by the clicks.
-    EXPECT_EQ(w.tile_top->value(), 1);
-    EXPECT_EQ(w.auto_run->value(), 0);
-    EXPECT_EQ(w.task_width_scale->get_value(), 276);
+    EXPECT_EQ(check("tile_top")->value(), 1);
+    EXPECT_EQ(check("auto_run")->value(), 0);
+    EXPECT_EQ(scale("task_width_scale")->get_value(), 276);
     EXPECT_EQ(w.theme_in_use(), "sandstone");
     EXPECT_EQ(std::get<Quad>(stored(key::task_geometry)), (Quad{276, 60, 12, 12}));
     EXPECT_EQ(std::get<std::string>(stored(key::mode)), kNormalMode);
@@ -745,7 +772,7 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
     // The loading thread has filled the controls and opened the stores; the
     // relay, whose first run is a second away, has not made the tile yet.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
-    ASSERT_EQ(w.tile, nullptr);
+    ASSERT_EQ(w.tile(), nullptr);
 
     // What a user reaches with the mouse and the keyboard. The Home tab is
     // rebuilt once loading applies the theme: its boxes are looked up anew.
@@ -756,17 +783,19 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         std::function<bool()> shows_stored;
     };
     const Case cases[] = {
-        {"a check button", [&] { return w.tile_top; }, [&] { QTest::mouseClick(w.tile_top, Qt::LeftButton); },
-         [&] { return w.tile_top->value() == std::get<std::int64_t>(stored(key::tile_top)); }},
-        {"a slider", [&] { return w.task_width_scale->slider; },
-         [&] { QTest::keyClick(w.task_width_scale->slider, Qt::Key_End); },
-         [&] { return w.task_width_scale->get_value() == std::get<Quad>(stored(key::task_geometry))[0]; }},
-        {"the counting-mode box", [&] { return w.mode.box.data(); }, [&] { QTest::keyClick(w.mode.box, Qt::Key_Down); },
-         [&] { return w.mode.box->currentText().toStdString() == std::get<std::string>(stored(key::mode)); }},
-        {"the tile-theme box", [&] { return w.tile_theme_name.box.data(); },
-         [&] { QTest::keyClick(w.tile_theme_name.box, Qt::Key_Down); },
+        {"a check button", [&] { return check("tile_top"); },
+         [&] { QTest::mouseClick(check("tile_top"), Qt::LeftButton); },
+         [&] { return check("tile_top")->value() == std::get<std::int64_t>(stored(key::tile_top)); }},
+        {"a slider", [&] { return scale("task_width_scale")->slider; },
+         [&] { QTest::keyClick(scale("task_width_scale")->slider, Qt::Key_End); },
+         [&] { return scale("task_width_scale")->get_value() == std::get<Quad>(stored(key::task_geometry))[0]; }},
+        {"the counting-mode box", [&] { return combo("计时模式"); },
+         [&] { QTest::keyClick(combo("计时模式"), Qt::Key_Down); },
+         [&] { return combo("计时模式")->currentText().toStdString() == std::get<std::string>(stored(key::mode)); }},
+        {"the tile-theme box", [&] { return combo("磁贴主题"); },
+         [&] { QTest::keyClick(combo("磁贴主题"), Qt::Key_Down); },
          [&] {
-             return w.tile_theme_name.box->currentText().toStdString() ==
+             return combo("磁贴主题")->currentText().toStdString() ==
                     std::get<std::string>(stored(key::tile_theme_name));
          }},
     };
@@ -776,21 +805,22 @@ TEST_F(MainWindowTest, ControlsWaitForLoadingSoThatWhatTheyShowIsStored) {
         c.use();
         EXPECT_TRUE(c.shows_stored());
     }
-    for (auto* b : w.main_tab->findChildren<QPushButton*>()) {
+    for (auto* b : w.tab<HomeTab>()->findChildren<QPushButton*>()) {
         const bool needs_tile = b->text() == "新建日程" || b->text() == "删除全部" || b->text() == "全部日程";
         EXPECT_NE(b->isEnabled(), needs_tile) << b->text().toStdString();
     }
 
     w.relay_now();
-    ASSERT_NE(w.tile, nullptr);
+    ASSERT_NE(w.tile(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(c.control()->isEnabled());
         c.use();
         EXPECT_TRUE(c.shows_stored());
     }
-    EXPECT_EQ(w.tile_top->value(), 0) << "the click now counts";
-    for (auto* b : w.main_tab->findChildren<QPushButton*>()) EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_EQ(check("tile_top")->value(), 0) << "the click now counts";
+    for (auto* b : w.tab<HomeTab>()->findChildren<QPushButton*>())
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 
 TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
@@ -798,8 +828,8 @@ TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
     MainWindow& w = start();
     EXPECT_NE(log_text().find("- ERROR: 读取数据失败"), std::string::npos) << log_text();
     EXPECT_EQ(log_text().find("第一次运行"), std::string::npos) << "a folder is no missing file";
-    EXPECT_EQ(w.tile, nullptr);
-    EXPECT_EQ(w.mysetting_dict, nullptr);
+    EXPECT_EQ(w.tile(), nullptr);
+    EXPECT_EQ(w.mysetting_dict(), nullptr);
     bool shown = false;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
@@ -809,8 +839,8 @@ TEST_F(MainWindowTest, AStoreThatCannotBeOpenedIsLoggedAndShownNotFatal) {
     }
     EXPECT_TRUE(shown);
     // The window still answers: handlers do nothing.
-    w.tile_top->click();
-    w.task_width_scale->slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    check("tile_top")->click();
+    scale("task_width_scale")->slider->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -823,7 +853,7 @@ TEST_F(MainWindowTest, WithoutATrayStartHiddenIsNotAppliedAndTheCloseButtonEnds)
 
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(w.tile->isVisible());
+    EXPECT_FALSE(w.tile()->isVisible());
     const std::string log = log_text();
     EXPECT_EQ(log.find("后台退出"), log.rfind("后台退出"));
     EXPECT_NE(log.find("- INFO: 后台退出\n"), std::string::npos) << log;
@@ -837,15 +867,15 @@ TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
     EXPECT_FALSE(w.isVisible());
     w.show_();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.tabs->count(), 4);
+    EXPECT_EQ(tabs()->count(), 4);
     QStringList texts;
-    for (int i = 0; i < w.tabs->count(); ++i) texts << w.tabs->tabText(i);
+    for (int i = 0; i < tabs()->count(); ++i) texts << tabs()->tabText(i);
     EXPECT_EQ(texts, (QStringList{"主页", "控制", "其他", "关于"}));
     // Every tab fits the window's own size: none of them stretches it.
     EXPECT_EQ(w.size(), QSize(499, 466));
     EXPECT_LE(w.minimumSizeHint().height(), 466);
     bool version = false;
-    for (auto* l : w.about_tab->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
+    for (auto* l : w.tab<AboutTab>()->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
     EXPECT_TRUE(version);
 }
 
@@ -922,10 +952,10 @@ std::vector<QWidget*> tab_chain(QWidget* tab) {
 
 TEST_F(MainWindowTest, TabFollowsTheScreenOnEveryTabAndTheLinkIsReached) {
     MainWindow& w = start();
-    for (int i = 0; i < w.tabs->count(); ++i) {
-        QWidget* tab = w.tabs->widget(i);
-        SCOPED_TRACE(w.tabs->tabText(i).toStdString());
-        w.tabs->setCurrentIndex(i);
+    for (int i = 0; i < tabs()->count(); ++i) {
+        QWidget* tab = tabs()->widget(i);
+        SCOPED_TRACE(tabs()->tabText(i).toStdString());
+        tabs()->setCurrentIndex(i);
         const std::vector<QWidget*> chain = tab_chain(tab);
         ASSERT_FALSE(chain.empty());
         // Reading order: a control comes after every control that ends above
@@ -940,7 +970,7 @@ TEST_F(MainWindowTest, TabFollowsTheScreenOnEveryTabAndTheLinkIsReached) {
                 << " then " << chain[k]->metaObject()->className() << " " << chain[k]->accessibleName().toStdString();
         }
     }
-    const std::vector<QWidget*> about = tab_chain(w.about_tab);
+    const std::vector<QWidget*> about = tab_chain(w.tab<AboutTab>());
     EXPECT_EQ(std::count_if(about.begin(), about.end(),
                             [](QWidget* c) {
                                 auto* l = qobject_cast<QLabel*>(c);
@@ -955,22 +985,22 @@ TEST_F(MainWindowTest, ThemeChangeByKeyboardKeepsTheFocusOnTheSameControl) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     for (const char* name : {"界面主题", "create_task"}) {
         SCOPED_TRACE(name);
-        QWidget* control = w.main_tab->findChild<QWidget*>(name);
+        QWidget* control = w.tab<HomeTab>()->findChild<QWidget*>(name);
         ASSERT_NE(control, nullptr);
         control->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), control);
-        QComboBox* box = w.theme_name.box;
+        QComboBox* box = combo("界面主题");
         box->setCurrentIndex((box->currentIndex() + 1) % box->count());
         emit box->activated(box->currentIndex());
         QWidget* now = QApplication::focusWidget();
         ASSERT_NE(now, nullptr);
-        EXPECT_TRUE(w.main_tab->isAncestorOf(now));
+        EXPECT_TRUE(w.tab<HomeTab>()->isAncestorOf(now));
         EXPECT_EQ(now->objectName(), name);
     }
     // And by the arrow key itself.
-    w.theme_name.box->setFocus();
-    QTest::keyClick(w.theme_name.box, Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), w.theme_name.box.data());
+    combo("界面主题")->setFocus();
+    QTest::keyClick(combo("界面主题"), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), combo("界面主题"));
 }
 
 TEST_F(MainWindowTest, ShortcutsOpenHelpANewScheduleHideAndQuit) {
@@ -1035,26 +1065,26 @@ TEST_F(MainWindowTest, CtrlTabTurnsThePageFromEveryControlAndTheFocusGoesToItsTa
         int then;
     };
     const Case cases[] = {
-        {"a combo box, Ctrl+Tab", 0, [&] { return w.theme_name.box.data(); }, Qt::ControlModifier, 1},
-        {"a button, Ctrl+Tab", 0, [&] { return w.main_tab->findChild<QWidget*>("create_task"); }, Qt::ControlModifier,
-         1},
-        {"a slider, Ctrl+Shift+Tab", 1, [&] { return w.control_tab->findChild<QSlider*>(); },
+        {"a combo box, Ctrl+Tab", 0, [&] { return combo("界面主题"); }, Qt::ControlModifier, 1},
+        {"a button, Ctrl+Tab", 0, [&] { return w.tab<HomeTab>()->findChild<QWidget*>("create_task"); },
+         Qt::ControlModifier, 1},
+        {"a slider, Ctrl+Shift+Tab", 1, [&] { return w.tab<ControlTab>()->findChild<QSlider*>(); },
          Qt::ControlModifier | Qt::ShiftModifier, 0},
-        {"the tabs, Ctrl+Tab from the last page", 3, [&] { return w.tabs->tabBar(); }, Qt::ControlModifier, 0},
-        {"the tabs, Ctrl+Shift+Tab from the first", 0, [&] { return w.tabs->tabBar(); },
+        {"the tabs, Ctrl+Tab from the last page", 3, [&] { return tabs()->tabBar(); }, Qt::ControlModifier, 0},
+        {"the tabs, Ctrl+Shift+Tab from the first", 0, [&] { return tabs()->tabBar(); },
          Qt::ControlModifier | Qt::ShiftModifier, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w.tabs->setCurrentIndex(c.page);
+        tabs()->setCurrentIndex(c.page);
         QWidget* control = c.control();
         ASSERT_NE(control, nullptr);
         control->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), control);
         const bool back = c.keys & Qt::ShiftModifier;
         QTest::keyClick(control, back ? Qt::Key_Backtab : Qt::Key_Tab, c.keys);
-        EXPECT_EQ(w.tabs->currentIndex(), c.then);
-        EXPECT_EQ(QApplication::focusWidget(), w.tabs->tabBar());
+        EXPECT_EQ(tabs()->currentIndex(), c.then);
+        EXPECT_EQ(QApplication::focusWidget(), tabs()->tabBar());
     }
 }
 
@@ -1080,24 +1110,24 @@ TEST_F(MainWindowTest, TheTilesMenuAndTheHomeTabTakeTheWaysOfTheirNamesakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         MainWindow& w = start();
-        ASSERT_NE(w.tile, nullptr);
+        ASSERT_NE(w.tile(), nullptr);
         w.hide();
         const std::string item = c.item;
         if (item.starts_with("button ")) {
             w.show();
-            auto* button = w.main_tab->findChild<QPushButton*>(QString::fromStdString(item.substr(7)));
+            auto* button = w.tab<HomeTab>()->findChild<QPushButton*>(QString::fromStdString(item.substr(7)));
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(), "全部日程");
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
-            w.tile->open_menu(w.tile->mapToGlobal(QPoint(5, 5)), -1);
-            ASSERT_TRUE(w.tile->menu);
+            w.tile()->open_menu(w.tile()->mapToGlobal(QPoint(5, 5)), -1);
+            ASSERT_TRUE(w.tile()->menu);
             QAction* action = nullptr;
-            for (QAction* a : w.tile->menu->actions())
+            for (QAction* a : w.tile()->menu->actions())
                 if (a->text() == QString::fromUtf8(c.item)) action = a;
             ASSERT_NE(action, nullptr);
             action->trigger();
-            w.tile->menu->close();
+            w.tile()->menu->close();
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.done(w); }, 5000));
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1123,10 +1153,10 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
         {"QLabel", QAccessible::StaticText},
     };
     std::set<QString> slider_names;
-    for (int i = 0; i < w.tabs->count(); ++i) {
-        SCOPED_TRACE(w.tabs->tabText(i).toStdString());
-        w.tabs->setCurrentIndex(i);
-        for (QWidget* control : tab_chain(w.tabs->widget(i))) {
+    for (int i = 0; i < tabs()->count(); ++i) {
+        SCOPED_TRACE(tabs()->tabText(i).toStdString());
+        tabs()->setCurrentIndex(i);
+        for (QWidget* control : tab_chain(tabs()->widget(i))) {
             const std::string cls = control->metaObject()->className();
             SCOPED_TRACE(cls);
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
@@ -1142,7 +1172,7 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
     EXPECT_EQ(slider_names.size(), 7u) << "each slider is named after its own label";
     // A button with a key says it (a screen reader reads the tooltip too).
     for (const auto& [name, key] : {std::pair{"create_task", "Ctrl+N"}, std::pair{"help", "F1"}}) {
-        auto* button = w.main_tab->findChild<QPushButton*>(name);
+        auto* button = w.tab<HomeTab>()->findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_TRUE(button->toolTip().contains(key)) << name;
         EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).contains(key));
@@ -1151,7 +1181,7 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
     // No noise around the controls: no "layered pane" for the pages, no row
     // or line named after its group (said again before every slider).
     std::set<QString> groups;
-    for (QGroupBox* g : w.tabs->findChildren<QGroupBox*>()) groups.insert(g->title());
+    for (QGroupBox* g : tabs()->findChildren<QGroupBox*>()) groups.insert(g->title());
     std::function<void(QAccessibleInterface*)> no_noise = [&](QAccessibleInterface* i) {
         if (!i) return;
         EXPECT_NE(i->role(), QAccessible::LayeredPane);
@@ -1164,17 +1194,17 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
     no_noise(frame);
     // The About tab's texts, the version among them, are reached by Tab.
     std::vector<QString> about;
-    for (QWidget* c : tab_chain(w.about_tab))
+    for (QWidget* c : tab_chain(w.tab<AboutTab>()))
         if (auto* l = qobject_cast<QLabel*>(c)) about.push_back(l->text());
     for (const char* text : {"Tessly：", "当前版本：Tessly V"})
         EXPECT_EQ(std::count_if(about.begin(), about.end(), [&](const QString& t) { return t.startsWith(text); }), 1)
             << text;
 
     // The margin field reports the number it shows and the arrows' range.
-    QAccessibleInterface* margin = QAccessible::queryAccessibleInterface(w.tile_auto_margin_length);
+    QAccessibleInterface* margin = QAccessible::queryAccessibleInterface(margin_field());
     ASSERT_NE(margin->valueInterface(), nullptr);
     for (const char* typed : {"3", "7"}) {
-        w.tile_auto_margin_length->set_value(QString(typed).toLongLong());
+        margin_field()->set_value(QString(typed).toLongLong());
         EXPECT_EQ(margin->valueInterface()->currentValue().toInt(), QString(typed).toInt());
     }
     EXPECT_EQ(margin->valueInterface()->minimumValue().toInt(), 0);
@@ -1186,10 +1216,10 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
 // worker waits for it, and once the write is known to have failed the control
 // is put back and one notice says so (the editor says so itself).
 TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
-    const auto busy = MainWindow::store_busy_timeout;
-    MainWindow::store_busy_timeout = std::chrono::milliseconds(300);
+    const auto busy = MainWindow::store_busy_timeout();
+    MainWindow::set_store_busy_timeout(std::chrono::milliseconds(300));
     MainWindow& w = start();
-    MainWindow::store_busy_timeout = busy;
+    MainWindow::set_store_busy_timeout(busy);
     auto notices = [] {
         std::vector<QMessageBox*> open;
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1223,24 +1253,25 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
     const Case cases[] = {
         {"标题", kSettingsStoreFile,
          [&] {
-             for (int i = 0; i < 2; ++i) w.title_scale->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+             for (int i = 0; i < 2; ++i)
+                 scale("title_scale")->slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
          },
          [&] {
-             return w.title_scale->get_value() == 14 && w.title_scale->entry->text() == "14" &&
+             return scale("title_scale")->get_value() == 14 && scale("title_scale")->entry->text() == "14" &&
                     std::get<std::int64_t>(stored(key::title_scale)) == 14 && one_notice_saying("标题");
          }},
-        {"是否开启磁贴的置顶功能", kSettingsStoreFile, [&] { w.tile_top->click(); },
+        {"是否开启磁贴的置顶功能", kSettingsStoreFile, [&] { check("tile_top")->click(); },
          [&] {
-             return w.tile_top->value() == 1 && w.tile_top->isChecked() &&
+             return check("tile_top")->value() == 1 && check("tile_top")->isChecked() &&
                     std::get<std::int64_t>(stored(key::tile_top)) == 1 && one_notice_saying("是否开启磁贴的置顶功能");
          }},
         {"计时模式", kSettingsStoreFile,
          [&] {
-             w.mode.box->setCurrentIndex(1);
-             emit w.mode.box->activated(1);
+             combo("计时模式")->setCurrentIndex(1);
+             emit combo("计时模式")->activated(1);
          },
          [&] {
-             return w.mode.box->currentText() == normal && w.mode.value == normal &&
+             return combo("计时模式")->currentText() == normal && w.text_variable(key::mode) == normal &&
                     std::get<std::string>(stored(key::mode)) == kNormalMode && one_notice_saying("计时模式");
          }},
         {"新建日程", kTaskStoreFile,
@@ -1254,13 +1285,14 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
          [&] {
              NewTaskWindow* e = editor();
              return e && e->error_label->isVisible() && e->error_label->text().contains("文件被其他程序占用") &&
-                    e->ok_button->isEnabled() && w.mydb_dict->count() == 0 && w.tile->canvas->items().empty();
+                    e->ok_button->isEnabled() && w.mydb_dict()->count() == 0 && w.tile()->canvas->items().empty();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Our own writes out of the way first, so that the lock can be taken.
-        ASSERT_TRUE(w.mysetting_dict->flush(std::chrono::seconds(30)) && w.mydb_dict->flush(std::chrono::seconds(30)))
+        ASSERT_TRUE(w.mysetting_dict()->flush(std::chrono::seconds(30)) &&
+                    w.mydb_dict()->flush(std::chrono::seconds(30)))
             << "the queued writes never finished";
         testing::internal::CaptureStderr();
         {
@@ -1296,10 +1328,10 @@ TEST_F(MainWindowTest, AFailedWriteFromAControlPutsItBackAndOneNoticeSaysSo) {
 TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) {
     const std::string config = dir.file("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    const auto busy = MainWindow::store_busy_timeout;
-    MainWindow::store_busy_timeout = std::chrono::milliseconds(300);
+    const auto busy = MainWindow::store_busy_timeout();
+    MainWindow::set_store_busy_timeout(std::chrono::milliseconds(300));
     MainWindow& w = start();
-    MainWindow::store_busy_timeout = busy;
+    MainWindow::set_store_busy_timeout(busy);
     const auto named = [&w]<class T>(T*, const char* name) -> T* {
         // The name given, or (a check box) the one its text gives.
         for (T* c : w.findChildren<T*>())
@@ -1355,16 +1387,16 @@ TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) 
         {"是否允许开机自启", toggle("是否允许开机自启"), [&] { return checked("是否允许开机自启"); },
          [&] { return stored_on(key::auto_run); }, nullptr},
         {"是否开启磁贴的圆角功能", toggle("是否开启磁贴的圆角功能"), [&] { return checked("是否开启磁贴的圆角功能"); },
-         [&] { return stored_on(key::task_radius); }, [&] { return QString::number(w.tile->radius()); }},
+         [&] { return stored_on(key::task_radius); }, [&] { return QString::number(w.tile()->radius()); }},
         {"是否打开软件直接进入后台（自动关闭主页）", toggle("是否打开软件直接进入后台（自动关闭主页）"),
          [&] { return checked("是否打开软件直接进入后台（自动关闭主页）"); },
          [&] { return stored_on(key::reopen_to_backend); }, nullptr},
         {"是否开启全透明效果（仅Acrylic）", toggle("是否开启全透明效果（仅Acrylic）"),
          [&] { return checked("是否开启全透明效果（仅Acrylic）"); }, [&] { return stored_on(key::tile_transparent); },
-         [&] { return QString::number(w.tile->transparent()); }},
+         [&] { return QString::number(w.tile()->transparent()); }},
         {"是否开启磁贴的自动贴边功能", toggle("是否开启磁贴的自动贴边功能"),
          [&] { return checked("是否开启磁贴的自动贴边功能"); }, [&] { return stored_on(key::tile_auto_margin); },
-         [&] { return QString::number(w.tile->auto_margin ? 1 : 0); }},
+         [&] { return QString::number(w.tile()->auto_margin ? 1 : 0); }},
         {"更改",
          [&] {
              QAbstractSpinBox* field = margin();
@@ -1373,15 +1405,15 @@ TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) 
                  if (b->text() == QStringLiteral("更改")) b->click();
          },
          [&] { return margin()->text(); }, [&] { return stored_int(key::tile_auto_margin_length); },
-         [&] { return QString::number(w.tile->offset); }},
+         [&] { return QString::number(w.tile()->offset); }},
         {"磁贴主题", choose_other("磁贴主题"), shown_by_combo("磁贴主题"), stored_text(key::tile_theme_name),
-         [&] { return QString::fromStdString(w.tile->theme_name()); }},
+         [&] { return QString::fromStdString(w.tile()->theme_name()); }},
         {"界面主题", choose_other("界面主题"), shown_by_combo("界面主题"), stored_text(key::theme_name),
          [] { return QApplication::palette().color(QPalette::Window).name(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        ASSERT_TRUE(w.mysetting_dict->flush(std::chrono::seconds(30))) << "the queued writes never finished";
+        ASSERT_TRUE(w.mysetting_dict()->flush(std::chrono::seconds(30))) << "the queued writes never finished";
         const QString before = c.stored();
         const QString followed = c.follows ? c.follows() : QString();
         testing::internal::CaptureStderr();
@@ -1448,17 +1480,17 @@ TEST_F(MainWindowTest, OnlyTheTileStaysOnTopAndOnlyWhileItsSwitchIsOn) {
         if (c.open) window->close();
     }
     // The wait window, as loading shows it.
-    w.queue->post("show_wait_window");
+    w.queue()->post("show_wait_window");
     w.relay_now();
-    ASSERT_NE(w.wait_window, nullptr);
-    EXPECT_FALSE(w.wait_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    w.wait_window->close();
+    ASSERT_NE(w.wait_window(), nullptr);
+    EXPECT_FALSE(w.wait_window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w.wait_window()->close();
 
     // The tile: on top while the switch is on (the default), not once it is off.
-    EXPECT_TRUE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    w.tile_top->click();
-    w.tile->run_relay_now();
-    EXPECT_FALSE(w.tile->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.tile()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    check("tile_top")->click();
+    w.tile()->run_relay_now();
+    EXPECT_FALSE(w.tile()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST(FitInWorkArea, TheWindowAndItsFrameLieWhollyInsideTheWorkArea) {
@@ -1499,23 +1531,32 @@ TEST_F(MainWindowTest, TheMainWindowOpensInsideTheWorkAreaOfItsScreen) {
 TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable) {
     MainWindow& w = build();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.initialization_finished(); }, 20000));
-    w.mydb_dict.reset();  // the tile cannot be made
+    // The tile is not made: loading's messages without "show_tile".
+    std::vector<std::string> messages = drain(*w.queue());
+    for (const std::string& message : messages)
+        if (message != "show_tile") w.queue()->post(message);
     w.relay_now();
     ASSERT_TRUE(w.loading_done());
-    ASSERT_EQ(w.tile, nullptr);
-    auto button = [&](const char* name) { return w.main_tab->findChild<QWidget*>(name); };
+    ASSERT_EQ(w.tile(), nullptr);
+    auto button = [&](const char* name) { return w.tab<HomeTab>()->findChild<QWidget*>(name); };
     struct Case {
         const char* what;
         QWidget* control;
         bool usable;
     };
     const Case cases[] = {
-        {"interface theme", w.theme_name.box, true},     {"autostart", w.auto_run, true},
-        {"start hidden", w.reopen_to_backend, true},     {"help", button("help"), true},
-        {"restore defaults", button("set_reset"), true}, {"counting mode", w.mode.box, false},
-        {"tile theme", w.tile_theme_name.box, false},    {"new schedule", button("create_task"), false},
-        {"all schedules", button("all_tasks"), false},   {"always on top", w.tile_top, false},
-        {"margin", w.tile_auto_margin_length, false},    {"a slider", w.title_scale->slider, false},
+        {"interface theme", combo("界面主题"), true},
+        {"autostart", check("auto_run"), true},
+        {"start hidden", check("reopen_to_backend"), true},
+        {"help", button("help"), true},
+        {"restore defaults", button("set_reset"), true},
+        {"counting mode", combo("计时模式"), false},
+        {"tile theme", combo("磁贴主题"), false},
+        {"new schedule", button("create_task"), false},
+        {"all schedules", button("all_tasks"), false},
+        {"always on top", check("tile_top"), false},
+        {"margin", margin_field(), false},
+        {"a slider", scale("title_scale")->slider, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1523,11 +1564,11 @@ TEST_F(MainWindowTest, WithoutATileTheControlsThatNeedOnlyTheSettingsStayUsable)
         EXPECT_EQ(c.control->isEnabled(), c.usable);
     }
     // They act: a theme is stored, and so is start-hidden.
-    QComboBox* box = w.theme_name.box;
+    QComboBox* box = combo("界面主题");
     box->setCurrentIndex(box->findText("midnight"));
     emit box->activated(box->currentIndex());
     EXPECT_EQ(std::get<std::string>(stored(key::theme_name)), "midnight");
-    EXPECT_TRUE(w.theme_name.box->isEnabled()) << "the rebuilt Home tab too";
-    w.reopen_to_backend->click();
+    EXPECT_TRUE(combo("界面主题")->isEnabled()) << "the rebuilt Home tab too";
+    check("reopen_to_backend")->click();
     EXPECT_EQ(std::get<std::int64_t>(stored(key::reopen_to_backend)), 1);
 }

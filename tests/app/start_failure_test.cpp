@@ -64,11 +64,11 @@ protected:
         WindowOptions options;
         options.title = "Tessly";
         // A held file fails after a short busy time-out, not after seconds.
-        const auto busy = MainWindow::store_busy_timeout;
-        MainWindow::store_busy_timeout = std::chrono::milliseconds(300);
+        const auto busy = MainWindow::store_busy_timeout();
+        MainWindow::set_store_busy_timeout(std::chrono::milliseconds(300));
         window = std::make_unique<MainWindow>("1.2", dir.file("favicon.ico"), logger, dir.str(), options, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->initialization_finished(); }, 20000));
-        MainWindow::store_busy_timeout = busy;
+        MainWindow::set_store_busy_timeout(busy);
         window->relay_now();
         return *window;
     }
@@ -93,8 +93,8 @@ TEST_F(StartFailureTest, ASchedulesFileThatCannotBeWrittenStillGivesTheTileAndOn
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    ASSERT_NE(w.tile, nullptr);
-    EXPECT_TRUE(w.tile->isVisible());
+    ASSERT_NE(w.tile(), nullptr);
+    EXPECT_TRUE(w.tile()->isVisible());
     const std::vector<std::string> notices = take_boxes(QMessageBox::Warning);
     ASSERT_EQ(notices.size(), 1u);
     // Why, in the program's words, and which file; SQLite's words are logged.
@@ -107,10 +107,10 @@ TEST_F(StartFailureTest, ASchedulesFileThatCannotBeWrittenStillGivesTheTileAndOn
     EXPECT_EQ(notices[0].find("database is locked"), std::string::npos) << notices[0];
     EXPECT_TRUE(take_boxes(QMessageBox::Critical).empty());
     EXPECT_NE(log_text().find("ERROR: 更新日程天数: database is locked"), std::string::npos) << log_text();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.tile->queue->empty(); }, 5000));
-    w.tile->run_relay_now();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.tile()->queue->empty(); }, 5000));
+    w.tile()->run_relay_now();
     std::size_t names = 0;
-    for (const CanvasItem& item : w.tile->canvas->items())
+    for (const CanvasItem& item : w.tile()->canvas->items())
         names += item.kind == CanvasItem::Kind::Text && item.text.startsWith(QStringLiteral("日程 "));
     EXPECT_EQ(names, 3u) << "the three cards";
 }
@@ -124,7 +124,7 @@ TEST_F(StartFailureTest, SchedulesThatCannotBeListedGiveTheLoadFailureBox) {
         file.put(static_cast<char>(0xff));
     }
     MainWindow& w = start();
-    EXPECT_EQ(w.tile, nullptr);
+    EXPECT_EQ(w.tile(), nullptr);
     const auto boxes = take_boxes(QMessageBox::Critical);
     ASSERT_EQ(boxes.size(), 1u) << log_text();
     // It names the folder that holds the data and says why, in the program's words.

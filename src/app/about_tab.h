@@ -1,0 +1,21 @@
+#pragma once
+// The About tab: what Tessly is, its version, and the Qt forum's address. It
+// shows texts only and asks nothing of the controller.
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+
+class AboutTab : public QWidget {
+    Q_OBJECT
+public:
+    AboutTab(const std::string& version, QWidget* parent);
+
+    // Rich text takes the link colour when it is laid out: after a change of
+    // the interface theme the forum's address is laid out anew.
+    void take_theme();
+
+private:
+    QLabel* forum_address_ = nullptr;
+};
