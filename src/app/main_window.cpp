@@ -138,7 +138,7 @@ MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std
     start_tray_ = start_tray;
     // Should the window never be drawn (a display that exposes nothing), the
     // work starts all the same.
-    QTimer::singleShot(1000, this, [this] { start_workers(); });
+    QTimer::singleShot(1000, Qt::CoarseTimer, this, [this] { start_workers(); });
 }
 
 bool MainWindow::event(QEvent* event) {
