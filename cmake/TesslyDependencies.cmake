@@ -52,8 +52,9 @@ else()
   pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
   target_link_libraries(tessly_dep_sqlite3 INTERFACE PkgConfig::SQLITE3)
 
-  pkg_check_modules(MD4C_HTML REQUIRED IMPORTED_TARGET md4c-html)
-  target_link_libraries(tessly_dep_md4c_html INTERFACE PkgConfig::MD4C_HTML)
+  # Only its header: the help loads libmd4c-html.so.0 when it is first opened.
+  pkg_check_modules(MD4C_HTML REQUIRED md4c-html)
+  target_include_directories(tessly_dep_md4c_html SYSTEM INTERFACE ${MD4C_HTML_INCLUDE_DIRS})
 
   find_package(CURL REQUIRED)
   target_include_directories(tessly_dep_curl INTERFACE ${CURL_INCLUDE_DIRS})

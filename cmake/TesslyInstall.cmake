@@ -66,14 +66,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessly.app/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is loaded when the first update check runs, so shlibdeps does not see
-# it; the CJK font draws the cards; the bundle is linked from ca-certificates;
+# libcurl is loaded when the first update check runs and libmd4c-html when the
+# help is first opened, so shlibdeps sees neither;
+# the CJK font draws the cards; the bundle is linked from ca-certificates;
 # the xcb platform plugin is loaded, not linked; Qt's Chinese texts are read
 # from Qt's translations folder. Qt's Wayland plugin is not asked for: on a
 # Wayland session Tessly runs on XWayland, where the tile can stay on top and
 # be placed; without XWayland it says it needs it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libcurl4, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins, qt6-translations-l10n")
+  "libcurl4, libmd4c-html0, ca-certificates, fonts-wqy-microhei, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

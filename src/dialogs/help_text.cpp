@@ -2,6 +2,10 @@
 
 #include <md4c-html.h>
 
+#ifndef _WIN32
+#include <QLibrary>
+#endif
+
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -99,12 +103,34 @@ std::string TextFile::read_all() {
 
 namespace {
 void append_html(const MD_CHAR* data, MD_SIZE size, void* user) { static_cast<std::string*>(user)->append(data, size); }
+
+using MdHtml = decltype(&md_html);
+
+// The help is seldom opened: on Linux libmd4c-html is loaded when it first is,
+// not mapped into every start. (The Windows program has it built in.)
+MdHtml md_html_function() {
+#ifdef _WIN32
+    return &md_html;
+#else
+    static const MdHtml fn = []() -> MdHtml {
+        static QLibrary& lib = *new QLibrary;  // never unloaded
+        lib.setFileNameAndVersion(QStringLiteral("md4c-html"), 0);
+        if (!lib.load()) return nullptr;
+        return reinterpret_cast<MdHtml>(lib.resolve("md_html"));
+    }();
+    return fn;
+#endif
+}
 }  // namespace
 
 std::string markdown_to_html(std::string_view markdown) {
+    const MdHtml render = md_html_function();
+    if (!render)
+        throw HelpFileError("libmd4c-html.so.0 could not be loaded",
+                            "无法加载 libmd4c-html.so.0（显示使用说明所需），请安装 libmd4c-html0。");
     std::string html;
     html.reserve(markdown.size() + markdown.size() / 4);
-    if (md_html(markdown.data(), static_cast<MD_SIZE>(markdown.size()), append_html, &html, 0, 0) != 0)
+    if (render(markdown.data(), static_cast<MD_SIZE>(markdown.size()), append_html, &html, 0, 0) != 0)
         throw HelpFileError("the Markdown text could not be converted", "无法转换这个 Markdown 文本。");
     return html;
 }
