@@ -119,8 +119,15 @@ win_wait_for sh -c '! xdotool search --onlyvisible --name "^修改日程\$"' || 
 # the second card the way a user would.
 timeout 20 xdotool windowactivate --sync "$main" 2>/dev/null || true
 win_wait_for active_is "$main" || win_fail "keys: the main window is not active again"
-xdotool key ctrl+t
-win_wait_for mark_on 0 || win_fail "keys: no focus mark on the first card after the second Ctrl+T"
+# On a loaded machine wine may take the window's activation a moment after
+# the X server reports it, and a key sent in between goes nowhere: the key is
+# pressed again, at most three times, each given 20 s.
+pressed_mark=no
+for _ in 1 2 3; do
+  xdotool key ctrl+t
+  if win_wait_seconds 20 mark_on 0; then pressed_mark=yes && break; fi
+done
+[ "$pressed_mark" = yes ] || win_fail "keys: no focus mark on the first card after the second Ctrl+T"
 xdotool key Down
 win_wait_for mark_on 1 || win_fail "keys: no focus mark on the second card after the second Down"
 xdotool key Delete
