@@ -7,7 +7,9 @@
 
 #include "app/tab_layout.h"
 
-AboutTab::AboutTab(const std::string& version, QWidget* parent) : QWidget(parent) {
+AboutTab::AboutTab(const std::string& version, QWidget* parent) : LazyTab(parent), version_(version) {}
+
+void AboutTab::build() {
     TabColumn column(this);
 
     auto label = [this](const QString& text) {
@@ -29,7 +31,7 @@ AboutTab::AboutTab(const std::string& version, QWidget* parent) : QWidget(parent
     add_separator(about);
     about->addWidget(label(QStringLiteral("主题美化：Qt Fusion")));
     about->addSpacing(6);
-    about->addWidget(label(QStringLiteral("当前版本：Tessly V") + QString::fromStdString(version)));
+    about->addWidget(label(QStringLiteral("当前版本：Tessly V") + QString::fromStdString(version_)));
 
     QVBoxLayout* forum = column.add_group(QStringLiteral("Qt Forum"), 15, 15);
     forum->addWidget(label(QStringLiteral("Qt 官方社区论坛：提问、分享经验、讨论 Qt 开发的方方面面。")));
@@ -44,6 +46,7 @@ AboutTab::AboutTab(const std::string& version, QWidget* parent) : QWidget(parent
 }
 
 void AboutTab::take_theme() {
+    if (!forum_address_) return;  // laid out in the theme in force when made
     const QString text = forum_address_->text();
     forum_address_->clear();
     forum_address_->setText(text);

@@ -1,13 +1,15 @@
 #pragma once
 // The About tab: what Tessly is, its version, and the Qt forum's address. It
-// shows texts only and asks nothing of the controller.
+// shows texts only and asks nothing of the controller. The texts are made
+// when the tab is first shown.
 
-#include <QWidget>
 #include <string>
+
+#include "app/lazy_tab.h"
 
 class QLabel;
 
-class AboutTab : public QWidget {
+class AboutTab : public LazyTab {
     Q_OBJECT
 public:
     AboutTab(const std::string& version, QWidget* parent);
@@ -17,5 +19,8 @@ public:
     void take_theme();
 
 private:
+    void build() override;
+
+    std::string version_;
     QLabel* forum_address_ = nullptr;
 };

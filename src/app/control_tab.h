@@ -4,14 +4,15 @@
 // told by `moved`, and the controller shows what the store holds with
 // show_value (or undo, when the write of a move fails), which tells nothing.
 // Each slider's object name is its design name (`title_scale`,
-// `task_width_scale` …).
+// `task_width_scale` …). The sliders are made when the tab is first shown.
 
-#include <QWidget>
 #include <vector>
+
+#include "app/lazy_tab.h"
 
 class ScaleFrame;
 
-class ControlTab : public QWidget {
+class ControlTab : public LazyTab {
     Q_OBJECT
 public:
     explicit ControlTab(QWidget* parent);
@@ -32,12 +33,15 @@ signals:
     void moved(const char* key, int element, int value, const char* action);
 
 private:
+    void build() override;
+
     struct Scale {
         const char* key;
         int element;
+        int value;  // what the slider shows, or is to show once made
         ScaleFrame* frame;
     };
-    ScaleFrame* scale(const char* key, int element) const;
+    Scale* scale(const char* key, int element);
 
     std::vector<Scale> scales_;
 };

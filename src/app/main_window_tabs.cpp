@@ -170,15 +170,8 @@ void MainWindow::change_theme() {
     if (QWidget* focus = QApplication::focusWidget(); focus && home_tab_ && home_tab_->isAncestorOf(focus)) {
         focused = focus->objectName();
     }
-    // The old tab goes at once from the notebook but is deleted later: this may
-    // run inside a signal of its own combo box.
-    if (home_tab_) {
-        const int index = tabs_->indexOf(home_tab_);
-        if (index >= 0) tabs_->removeTab(index);
-        home_tab_->hide();
-        home_tab_->deleteLater();
-        home_tab_ = nullptr;
-    }
+    HomeTab* old = home_tab_;
+    home_tab_ = nullptr;
     QString name = theme_name_;
     if (!theme_use(name)) {
         // Only a damaged or hand-edited store names a theme we do not have.
@@ -188,8 +181,18 @@ void MainWindow::change_theme() {
     }
     if (about_tab_) about_tab_->take_theme();
     home_tab_ = create_main_tab();
+    // The new tab is put in front before the old one goes, so that no other
+    // page comes to the front meanwhile (it would be made for nothing). The
+    // old one is deleted later: this may run inside a signal of its own combo
+    // box.
     tabs_->insertTab(0, home_tab_, QStringLiteral("主页"));
     tabs_->setCurrentIndex(0);
+    if (old) {
+        const int index = tabs_->indexOf(old);
+        if (index >= 0) tabs_->removeTab(index);
+        old->hide();
+        old->deleteLater();
+    }
     if (!focused.isEmpty()) {
         if (auto* again = home_tab_->findChild<QWidget*>(focused)) again->setFocus(Qt::OtherFocusReason);
     }

@@ -14,28 +14,40 @@
 #include "app/tab_layout.h"
 #include "store/settings.h"
 
-OtherTab::OtherTab(QWidget* parent) : QWidget(parent) {
-    TabColumn column(this);
+namespace {
 
-    struct Row {
-        const char* text;
-        int on, off;
-        const char* key;
-        bool needs_tile;
-    };
-    const Row rows[] = {
-        {"是否允许开机自启", 1, 0, key::auto_run, false},
-        {"是否开启磁贴的置顶功能", 1, 0, key::tile_top, true},
-        {"是否开启磁贴的圆角功能", 25, 0, key::task_radius, true},
-        {"是否打开软件直接进入后台（自动关闭主页）", 1, 0, key::reopen_to_backend, false},
-        {"是否开启全透明效果（仅Acrylic）", 1, 0, key::tile_transparent, true},
-        {"是否开启磁贴的自动贴边功能", 1, 0, key::tile_auto_margin, true},
-    };
-    for (const Row& r : rows) {
+struct Row {
+    const char* text;
+    int on, off;
+    const char* key;
+    bool needs_tile;
+};
+const Row kRows[] = {
+    {"是否允许开机自启", 1, 0, key::auto_run, false},
+    {"是否开启磁贴的置顶功能", 1, 0, key::tile_top, true},
+    {"是否开启磁贴的圆角功能", 25, 0, key::task_radius, true},
+    {"是否打开软件直接进入后台（自动关闭主页）", 1, 0, key::reopen_to_backend, false},
+    {"是否开启全透明效果（仅Acrylic）", 1, 0, key::tile_transparent, true},
+    {"是否开启磁贴的自动贴边功能", 1, 0, key::tile_auto_margin, true},
+};
+
+}  // namespace
+
+OtherTab::OtherTab(QWidget* parent) : LazyTab(parent) {
+    for (const Row& r : kRows) switches_.push_back({r.key, r.needs_tile, r.off, {}, nullptr});
+}
+
+void OtherTab::build() {
+    TabColumn column(this);
+    for (std::size_t i = 0; i < switches_.size(); ++i) {
+        const Row& r = kRows[i];
+        Switch& s = switches_[i];
         auto* check = new CheckButton(QString::fromUtf8(r.text), r.on, r.off, nullptr, this);
         check->setObjectName(QLatin1String(r.key));
+        check->set_value(s.value);
+        check->setToolTip(s.tip);
         check->set_command([this, r, check] { emit switched(r.key, check->value(), r.text); });
-        switches_.push_back({r.key, r.needs_tile, check});
+        s.button = check;
     }
 
     QVBoxLayout* other = column.add_group(QStringLiteral("其他设置"), 15, 15);
@@ -55,6 +67,8 @@ OtherTab::OtherTab(QWidget* parent) : QWidget(parent) {
     margin_length_->setObjectName(QLatin1String(key::tile_auto_margin_length));
     margin_label->setBuddy(margin_length_);
     margin_length_->setAccessibleName(QStringLiteral("贴边边距"));
+    margin_length_->set_value(margin_length_value_);
+    margin_length_->set_refused(margin_refused_);
     row->addWidget(margin_length_, 1);
     row->addSpacing(10);
     change_ = new QPushButton(QStringLiteral("更改"), this);
@@ -66,40 +80,65 @@ OtherTab::OtherTab(QWidget* parent) : QWidget(parent) {
     snapping->addLayout(row);
     snapping->addSpacing(5);
     column.finish();
+    apply_enabled();
 }
 
-CheckButton* OtherTab::button(const char* key) const {
-    for (const Switch& s : switches_) {
-        if (std::string_view(s.key) == key) return s.button;
+OtherTab::Switch* OtherTab::find(const char* key) {
+    for (Switch& s : switches_) {
+        if (std::string_view(s.key) == key) return &s;
     }
     return nullptr;
 }
 
+const OtherTab::Switch* OtherTab::find(const char* key) const { return const_cast<OtherTab*>(this)->find(key); }
+
 int OtherTab::value(const char* key) const {
-    const CheckButton* check = button(key);
-    return check ? check->value() : 0;
+    const Switch* s = find(key);
+    if (!s) return 0;
+    return s->button ? s->button->value() : s->value;
 }
 
 void OtherTab::show_value(const char* key, int value) {
-    if (CheckButton* check = button(key)) check->set_value(value);
+    Switch* s = find(key);
+    if (!s) return;
+    s->value = value;
+    if (s->button) s->button->set_value(value);
 }
 
 void OtherTab::undo(const char* key) {
-    if (CheckButton* check = button(key)) check->undo();
+    if (Switch* s = find(key); s && s->button) s->button->undo();
 }
 
 void OtherTab::set_tip(const char* key, const QString& tip) {
-    if (CheckButton* check = button(key)) check->setToolTip(tip);
+    Switch* s = find(key);
+    if (!s) return;
+    s->tip = tip;
+    if (s->button) s->button->setToolTip(tip);
 }
 
-QString OtherTab::margin_length_text() const { return margin_length_->text(); }
+QString OtherTab::margin_length_text() const {
+    return margin_length_ ? margin_length_->text() : QString::number(margin_length_value_);
+}
 
-void OtherTab::show_margin_length(long long value) { margin_length_->set_value(value); }
+void OtherTab::show_margin_length(long long value) {
+    margin_length_value_ = value;
+    if (margin_length_) margin_length_->set_value(value);
+}
 
-void OtherTab::set_margin_refused(bool refused) { margin_length_->set_refused(refused); }
+void OtherTab::set_margin_refused(bool refused) {
+    margin_refused_ = refused;
+    if (margin_length_) margin_length_->set_refused(refused);
+}
 
 void OtherTab::enable(bool settings_ready, bool tile_ready) {
-    for (const Switch& s : switches_) s.button->setEnabled(settings_ready && (tile_ready || !s.needs_tile));
-    margin_length_->setEnabled(settings_ready && tile_ready);
-    change_->setEnabled(settings_ready && tile_ready);
+    settings_ready_ = settings_ready;
+    tile_ready_ = tile_ready;
+    apply_enabled();
+}
+
+void OtherTab::apply_enabled() {
+    if (!built()) return;
+    for (const Switch& s : switches_) s.button->setEnabled(settings_ready_ && (tile_ready_ || !s.needs_tile));
+    margin_length_->setEnabled(settings_ready_ && tile_ready_);
+    change_->setEnabled(settings_ready_ && tile_ready_);
 }

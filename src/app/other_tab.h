@@ -5,16 +5,18 @@
 // `margin_length_submitted`; the controller shows what the store holds with
 // show_value and show_margin_length, which tell nothing. Each control's object
 // name is the settings key it shows (`tile_top`, `tile_auto_margin_length` …).
+// The controls are made when the tab is first shown.
 
 #include <QString>
-#include <QWidget>
 #include <vector>
+
+#include "app/lazy_tab.h"
 
 class CheckButton;
 class MarginSpinBox;
 class QPushButton;
 
-class OtherTab : public QWidget {
+class OtherTab : public LazyTab {
     Q_OBJECT
 public:
     explicit OtherTab(QWidget* parent);
@@ -48,14 +50,25 @@ signals:
     void margin_length_submitted(const QString& text);
 
 private:
+    void build() override;
+    void apply_enabled();
+
+    // What each control shows, or is to show once made.
     struct Switch {
         const char* key;
         bool needs_tile;
+        int value;
+        QString tip;
         CheckButton* button;
     };
-    CheckButton* button(const char* key) const;
+    Switch* find(const char* key);
+    const Switch* find(const char* key) const;
 
     std::vector<Switch> switches_;
+    long long margin_length_value_ = 0;
+    bool margin_refused_ = false;
+    bool settings_ready_ = false;
+    bool tile_ready_ = false;
     MarginSpinBox* margin_length_ = nullptr;
     QPushButton* change_ = nullptr;
 };

@@ -47,6 +47,7 @@
 #include "app/check_button.h"
 #include "app/control_tab.h"
 #include "app/home_tab.h"
+#include "app/lazy_tab.h"
 #include "app/margin_spin_box.h"
 #include "app/other_tab.h"
 #include "app/scale_frame.h"
@@ -79,9 +80,17 @@ std::vector<std::string> drain(RelayQueue& queue) {
     return out;
 }
 
+// A tab with its controls made, as they are once the user first turns to it.
+template <class T>
+T* made(T* tab) {
+    if (auto* lazy = qobject_cast<LazyTab*>(tab)) lazy->build_now();
+    return tab;
+}
+
 // A control of a tab by its object name; a missing one fails the test.
 template <class T>
 T* control(QWidget* tab, const char* name) {
+    made(tab);
     T* found = tab ? tab->findChild<T*>(QString::fromUtf8(name)) : nullptr;
     if (!found) throw std::runtime_error(std::string("no control named ") + name);
     return found;
@@ -322,6 +331,19 @@ TEST_F(MainWindowTest, LaterRunWritesNoDefaultsAndShowsTheStoredValues) {
     EXPECT_EQ(w.theme_in_use(), "graphite");
     EXPECT_EQ(combo("界面主题")->currentText(), "graphite");
     EXPECT_EQ(combo("计时模式")->currentText(), QString::fromUtf8(kUrgentMode));
+    // The pages behind the first are made when first turned to, showing what
+    // was stored meanwhile.
+    for (LazyTab* page : {static_cast<LazyTab*>(w.tab<ControlTab>()), static_cast<LazyTab*>(w.tab<OtherTab>()),
+                          static_cast<LazyTab*>(w.tab<AboutTab>())}) {
+        SCOPED_TRACE(page->metaObject()->className());
+        EXPECT_FALSE(page->built());
+        EXPECT_TRUE(page->findChildren<QWidget*>().isEmpty());
+        tabs()->setCurrentWidget(page);
+        EXPECT_TRUE(page->built());
+        const QList<QWidget*> made = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        EXPECT_FALSE(made.isEmpty());
+        for (QWidget* c : made) EXPECT_TRUE(c->isVisible()) << c->metaObject()->className();
+    }
     EXPECT_EQ(scale("task_width_scale")->get_value(), 300);
     EXPECT_EQ(scale("task_height_scale")->get_value(), 70);
     EXPECT_EQ(scale("task_margin_x_scale")->get_value(), 5);
@@ -529,7 +551,7 @@ TEST_F(MainWindowTest, EachCheckButtonStoresItsOwnValuesAndMakesTheTileFollow) {
 TEST_F(MainWindowTest, TheMarginFieldIsReadWhenChangeIsPressedAndARefusalShows) {
     MainWindow& w = start();
     QPushButton* change = nullptr;
-    for (auto* b : w.tab<OtherTab>()->findChildren<QPushButton*>()) {
+    for (auto* b : made(w.tab<OtherTab>())->findChildren<QPushButton*>()) {
         if (b->text() == "更改") change = b;
     }
     ASSERT_NE(change, nullptr);
@@ -875,7 +897,7 @@ TEST_F(MainWindowTest, ShowBringsBackAHiddenWindowAndAboutShowsTheVersion) {
     EXPECT_EQ(w.size(), QSize(499, 466));
     EXPECT_LE(w.minimumSizeHint().height(), 466);
     bool version = false;
-    for (auto* l : w.tab<AboutTab>()->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
+    for (auto* l : made(w.tab<AboutTab>())->findChildren<QLabel*>()) version |= l->text() == "当前版本：Tessly V1.2";
     EXPECT_TRUE(version);
 }
 
@@ -970,7 +992,7 @@ TEST_F(MainWindowTest, TabFollowsTheScreenOnEveryTabAndTheLinkIsReached) {
                 << " then " << chain[k]->metaObject()->className() << " " << chain[k]->accessibleName().toStdString();
         }
     }
-    const std::vector<QWidget*> about = tab_chain(w.tab<AboutTab>());
+    const std::vector<QWidget*> about = tab_chain(made(w.tab<AboutTab>()));
     EXPECT_EQ(std::count_if(about.begin(), about.end(),
                             [](QWidget* c) {
                                 auto* l = qobject_cast<QLabel*>(c);
@@ -1068,7 +1090,7 @@ TEST_F(MainWindowTest, CtrlTabTurnsThePageFromEveryControlAndTheFocusGoesToItsTa
         {"a combo box, Ctrl+Tab", 0, [&] { return combo("界面主题"); }, Qt::ControlModifier, 1},
         {"a button, Ctrl+Tab", 0, [&] { return w.tab<HomeTab>()->findChild<QWidget*>("create_task"); },
          Qt::ControlModifier, 1},
-        {"a slider, Ctrl+Shift+Tab", 1, [&] { return w.tab<ControlTab>()->findChild<QSlider*>(); },
+        {"a slider, Ctrl+Shift+Tab", 1, [&] { return made(w.tab<ControlTab>())->findChild<QSlider*>(); },
          Qt::ControlModifier | Qt::ShiftModifier, 0},
         {"the tabs, Ctrl+Tab from the last page", 3, [&] { return tabs()->tabBar(); }, Qt::ControlModifier, 0},
         {"the tabs, Ctrl+Shift+Tab from the first", 0, [&] { return tabs()->tabBar(); },
@@ -1194,7 +1216,7 @@ TEST_F(MainWindowTest, EveryControlOfTheTabsIsNamedAndHasItsRole) {
     no_noise(frame);
     // The About tab's texts, the version among them, are reached by Tab.
     std::vector<QString> about;
-    for (QWidget* c : tab_chain(w.tab<AboutTab>()))
+    for (QWidget* c : tab_chain(made(w.tab<AboutTab>())))
         if (auto* l = qobject_cast<QLabel*>(c)) about.push_back(l->text());
     for (const char* text : {"Tessly：", "当前版本：Tessly V"})
         EXPECT_EQ(std::count_if(about.begin(), about.end(), [&](const QString& t) { return t.startsWith(text); }), 1)
@@ -1332,6 +1354,9 @@ TEST_F(MainWindowTest, AFailedWriteFromEveryControlLeavesItShowingWhatIsStored) 
     MainWindow::set_store_busy_timeout(std::chrono::milliseconds(300));
     MainWindow& w = start();
     MainWindow::set_store_busy_timeout(busy);
+    // Each page's controls are there once the user has turned to it.
+    made(w.tab<ControlTab>());
+    made(w.tab<OtherTab>());
     const auto named = [&w]<class T>(T*, const char* name) -> T* {
         // The name given, or (a check box) the one its text gives.
         for (T* c : w.findChildren<T*>())
