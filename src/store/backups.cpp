@@ -11,6 +11,7 @@
 #include "common/log_macros.h"
 #include "common/utf8_path.h"
 #include "store/settings.h"
+#include "store/sqlite_open.h"
 
 namespace fs = std::filesystem;
 
@@ -63,12 +64,11 @@ void copy_database(const std::string& from, const std::string& to, std::chrono::
         sqlite3_close_v2(dst);
         throw std::runtime_error(message);
     };
-    if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open " + from);
+    if (open_sqlite(from, &src, SQLITE_OPEN_READWRITE) != SQLITE_OK) fail("cannot open " + from);
     sqlite3_busy_timeout(src, static_cast<int>(busy_timeout.count()));
     std::error_code ec;
     fs::remove(path_from_utf8(to), ec);
-    if (sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        fail("cannot create " + to);
+    if (open_sqlite(to, &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK) fail("cannot create " + to);
     sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_exec(dst, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
@@ -87,7 +87,7 @@ std::string checked(const std::string& path, std::chrono::milliseconds busy_time
     locked = false;
     sqlite3* db = nullptr;
     std::string result;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (open_sqlite(path, &db, SQLITE_OPEN_READWRITE) != SQLITE_OK) {
         result = db ? sqlite3_errmsg(db) : "cannot open";
         sqlite3_close_v2(db);
         return result;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/log_macros.h"
+#include "store/sqlite_open.h"
 #include "store/value_codec.h"
 
 std::string quoted_for_log(std::string_view text) {
@@ -378,14 +379,7 @@ private:
 }  // namespace
 
 void KeyValueStore::Impl::open_connection() {
-    // Each connection would otherwise start with room for twenty pages
-    // (about 90 KB, written at once); a store of a few dozen rows needs three
-    // or four, which SQLite now takes one at a time as it reads them. Only
-    // possible before SQLite's first use; later it is refused and harmless.
-    static std::once_flag small_page_cache;
-    std::call_once(small_page_cache, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = open_sqlite(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

@@ -9,6 +9,7 @@
 
 #include "common/log_macros.h"
 #include "common/utf8_path.h"
+#include "store/sqlite_open.h"
 #include "store/value_codec.h"
 
 const std::vector<std::pair<std::string, Item>>& default_settings() {
@@ -128,7 +129,7 @@ public:
             for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
             TLOG_INFO(logger, "opening Sqlite table 'unnamed' in '{}'", path);
         }
-        const int rc = sqlite3_open_v2(tasks.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc = open_sqlite(tasks, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         try {
             if (rc != SQLITE_OK) fail(Step::open, Files::tasks, rc);
             attach(settings, busy_timeout);
@@ -181,7 +182,7 @@ public:
         for (const auto& [path, name] : {std::pair{task_store_path(data_dir), Files::tasks},
                                          std::pair{settings_store_path(data_dir), Files::settings}}) {
             sqlite3* probe = nullptr;
-            bool free = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            bool free = open_sqlite(path, &probe, SQLITE_OPEN_READWRITE) == SQLITE_OK &&
                         sqlite3_exec(probe, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
             sqlite3_close_v2(probe);
             if (!free) return name;
