@@ -2,7 +2,7 @@
 # platform: Debian's packages on Linux; on Windows the kit's static SQLite,
 # libcurl (Schannel) and md4c, and spdlog/fmt header-only.
 #   tessly_dep_sqlite3, tessly_dep_md4c_html, tessly_dep_spdlog, tessly_dep_curl
-# spdlog: Debian's compiled library on Linux; on Windows compiled by us.
+# spdlog: compiled by us from its headers on both (fmt header-only).
 # On Linux tessly_dep_curl carries only the headers: the update check loads
 # libcurl when it first runs. On Windows it is linked (static, no DLL to ship).
 
@@ -59,7 +59,17 @@ else()
   find_package(CURL REQUIRED)
   target_include_directories(tessly_dep_curl INTERFACE ${CURL_INCLUDE_DIRS})
 
-  find_package(spdlog REQUIRED)
-  add_library(tessly_dep_spdlog INTERFACE)
-  target_link_libraries(tessly_dep_spdlog INTERFACE spdlog::spdlog)
+  # Compiled into the program from Debian's headers, as on Windows: the
+  # shared libspdlog and libfmt would stay resident whole (about 0.6 MB) for
+  # the few functions the log uses.
+  foreach(lib spdlog fmt)
+    if(NOT EXISTS /usr/include/${lib})
+      message(FATAL_ERROR "/usr/include/${lib} is missing (Debian: libspdlog-dev libfmt-dev)")
+    endif()
+  endforeach()
+  add_library(tessly_dep_spdlog STATIC ${CMAKE_SOURCE_DIR}/src/common/spdlog_build.cpp)
+  target_compile_definitions(tessly_dep_spdlog PUBLIC SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+  target_compile_options(tessly_dep_spdlog PRIVATE $<$<CONFIG:Release>:-Os>)
+  find_package(Threads REQUIRED)
+  target_link_libraries(tessly_dep_spdlog PUBLIC Threads::Threads)
 endif()

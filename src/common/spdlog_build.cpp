@@ -1,7 +1,8 @@
-// spdlog's implementation for the Windows build, compiled once here from the
-// build host's headers. Header-only use would pull <windows.h> into every file
-// that logs, and with it a function named UpdateWindow that hides our dialog's
-// class; compiled, only this file sees <windows.h>.
+// spdlog's implementation, compiled once here from its headers (fmt is
+// header-only): only what the log uses ends up in the program. Header-only
+// use would pull <windows.h> into every file that logs on Windows, and with it
+// a function named UpdateWindow that hides our dialog's class; compiled, only
+// this file sees <windows.h>.
 #ifndef SPDLOG_COMPILED_LIB
 #error SPDLOG_COMPILED_LIB must be defined for every user of this file
 #endif
@@ -21,7 +22,11 @@
 #include <spdlog/sinks/basic_file_sink-inl.h>
 #include <spdlog/sinks/sink-inl.h>
 #include <spdlog/sinks/stdout_sinks-inl.h>
+#ifdef _WIN32
 #include <spdlog/sinks/wincolor_sink-inl.h>
+#else
+#include <spdlog/sinks/ansicolor_sink-inl.h>
+#endif
 #include <spdlog/spdlog-inl.h>
 
 #include <mutex>
