@@ -120,7 +120,9 @@ TEST(Relay, AWorkerPostingWhileAndAfterTheRelayGoesIsHarmless) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !relay->first_run_pending(); }, 3000));
     std::atomic<bool> stop = false;
     std::thread worker([&] {
-        while (!stop) queue->post("late");
+        // Bounded: a GUI thread held off the processor under load would
+        // otherwise let the queue grow until the machine runs out of memory.
+        for (int posted = 0; !stop && posted < 200000; ++posted) queue->post("late");
     });
     QCoreApplication::processEvents();
     delete owner;  // the window goes, and its relay with it
