@@ -11,7 +11,8 @@
 #   - the relay's latency from a worker's post to its handling on a sleeping
 #     GUI thread (bench/relay_bench).
 # Budgets are printed beside the figures.
-# Usage: bench/idle.sh BUILD_DIR   (a build configured with -DTESSLY_BENCH=ON)
+# Usage: bench/idle.sh BUILD_DIR   (a build configured with -DTESSLY_BENCH=ON;
+#        python3 for the start-up's window watcher)
 #        IDLE_SECONDS=N shortens each idle window (default 60), RUNS=N the
 #        starts of each program (default 10), SETTLE_SECONDS=N the wait after a
 #        start before an idle window (default 8).
@@ -43,16 +44,25 @@ wait_visible() {
     sleep "${4:-0.05}"
   done
 }
+# The start-up's watcher (bench/map_watch.py): one process that walks the
+# window tree about once a millisecond, so that a measure costs no process
+# start of its own.
+coproc MAP_WATCH { exec python3 "$here/map_watch.py"; }
+E2E_PIDS+=("$MAP_WATCH_PID")
+read -r -t 20 ready <&"${MAP_WATCH[0]}" && [ "$ready" = ready ] || e2e_fail "the window watcher did not start"
 # time_to_map TITLE CMD...: starts CMD in the background; sets PID, and MS to
 # the milliseconds until a window titled TITLE was on screen.
 time_to_map() {
-  local title=$1 t0=${EPOCHREALTIME//[!0-9]/}
+  local title=$1 t0 reply
   shift
+  t0=${EPOCHREALTIME//[!0-9]/}
   "$@" >/dev/null 2>&1 &
   PID=$!
   E2E_PIDS+=("$PID")
-  wait_visible "$title" 20 "$PID" 0.005
-  MS=$(((${EPOCHREALTIME//[!0-9]/} - t0) / 1000))
+  echo "$title $PID $t0 20" >&"${MAP_WATCH[1]}"
+  read -r -t 30 reply <&"${MAP_WATCH[0]}" || e2e_fail "the window watcher did not answer"
+  [ "${reply#ERR }" = "$reply" ] || e2e_fail "${reply#ERR }"
+  MS=$reply
 }
 stop() { end_processes 10 "$1"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
