@@ -81,6 +81,13 @@ MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std
         if (tile_) tile_->focus_cards();
     });
 
+    // The first window, shown before loading fills in the stored values; and
+    // shown before its page is built, so that the window manager frames it
+    // while the page is made (the first paint comes once both are done).
+    set_position(QStringLiteral("center"));
+    fit_screen();
+    show();
+
     // Layout: a notebook filling the window, inside a 10-pixel margin.
     // Scrolled only where the screen is too small for the window (a large
     // scale on a small screen).
@@ -128,10 +135,9 @@ MainWindow::MainWindow(std::string version, std::string icon, Logger logger, std
         connect(shortcut, &QShortcut::activated, this, action);
     }
 
-    set_position(QStringLiteral("center"));
-    fit_screen();
-    // Shown while loading, with the initial values, as the first window.
-    show();
+    // Made while the window is shown: shown with it at once, not a turn of
+    // the event loop later.
+    scroll->show();
 
     relay_ = new Relay(this, queue_, 1000, [this](const std::string& message) { relay(message); });
 
