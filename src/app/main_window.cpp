@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -445,10 +446,18 @@ void MainWindow::fit_screen() {
     QScreen* screen = this->screen();
     if (!screen) return;
     // Before the window manager has framed the window its frame is not known:
-    // room for a title bar is kept.
+    // room for a title bar is kept, two lines of the window's font. The line
+    // is worked out from the font's size: asking the font's metrics would load
+    // the font database (fontconfig reading its files, 5-10 ms) before the
+    // window is even shown.
     QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
                    frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (frame.isNull()) frame = QMargins(4, 2 * fontMetrics().height() + 4, 4, 4);
+    if (frame.isNull()) {
+        const QFont& f = font();
+        const double pixels = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * logicalDpiY() / 72.0;
+        const int line = static_cast<int>(std::ceil(1.2 * std::max(pixels, 1.0)));
+        frame = QMargins(4, 2 * line + 4, 4, 4);
+    }
     const QRect place = fit_in_work_area(geometry(), frame, screen->availableGeometry());
     if (place != geometry()) setGeometry(place);
 }
