@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/autostart.h"
+#include "common/win_text.h"
 
 namespace {
 
@@ -13,14 +14,6 @@ constexpr const wchar_t* kValueName = L"Tessly";
 // Task Manager's and the Settings app's switch for each Run value: binary data
 // whose first byte is odd (0x03) when the user turned the entry off.
 constexpr const wchar_t* kApprovedKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
-
-std::wstring widen(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
 
 std::string narrow(const std::wstring& wide) {
     if (wide.empty()) return {};
@@ -113,7 +106,7 @@ bool set_autostart(bool on, const std::string& exe_path) {
     }
     bool ok = true;
     if (on) {
-        const std::wstring data = widen(autostart_command(exe_path));
+        const std::wstring data = wide_from_utf8(autostart_command(exe_path));
         rc = RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
         if (rc != ERROR_SUCCESS) {
@@ -157,7 +150,7 @@ AutostartCheck check_autostart(const std::string& exe_path) {
     HKEY key = nullptr;
     LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
     if (rc == ERROR_SUCCESS) {
-        const std::wstring wide = widen(autostart_command(exe_path));
+        const std::wstring wide = wide_from_utf8(autostart_command(exe_path));
         rc = RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
                             static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);

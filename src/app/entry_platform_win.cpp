@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/entry_platform.h"
+#include "common/win_text.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ std::string executable_dir() {
 std::string program_dir_of(const char*) { return executable_dir(); }
 
 namespace {
-
-std::wstring wide_from_utf8(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
 
 std::string utf8_from_wide(const wchar_t* text) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/second_start.h"
+#include "common/win_text.h"
 
 namespace {
 
@@ -25,42 +26,6 @@ constexpr DWORD kAnswerLength = sizeof kShownAnswer - 1;
 // instance and 62 clients. Beyond that the oldest client is dropped, never
 // the new one (a real second start).
 constexpr size_t kMaxClients = MAXIMUM_WAIT_OBJECTS - 2;
-
-std::wstring wide_from_utf8(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-std::string error_text(DWORD code) {
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string message = text ? text : ("error " + std::to_string(code));
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    return message;
-}
-
-// The SID (as text, "S-1-5-21-…") of the user a process runs as, or empty.
-std::string process_sid(HANDLE process) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::string buffer(size, '\0');
-    std::string sid;
-    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-        LPSTR text = nullptr;
-        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-            sid = text;
-            LocalFree(text);
-        }
-    }
-    CloseHandle(token);
-    return sid;
-}
 
 std::string user_sid() { return process_sid(GetCurrentProcess()); }
 
@@ -100,7 +65,7 @@ public:
         security_.bInheritHandle = FALSE;
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                                   &security_.lpSecurityDescriptor, nullptr)) {
-            error = "second start channel: " + error_text(GetLastError());
+            error = "second start channel: " + windows_error_text(GetLastError());
             return false;
         }
         stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -113,7 +78,7 @@ public:
             return false;
         }
         if (!open_waiting(FILE_FLAG_FIRST_PIPE_INSTANCE)) {
-            error = "second start channel: " + error_text(GetLastError());
+            error = "second start channel: " + windows_error_text(GetLastError());
             return false;
         }
         thread_ = std::thread([this] { run(); });
@@ -273,7 +238,7 @@ SecondStartChannel second_start_channel(const std::string& data_dir) {
     SecondStartChannel channel;
     const std::string sid = user_sid();
     if (sid.empty()) {
-        channel.note = "the user's SID cannot be read: " + error_text(GetLastError());
+        channel.note = "the user's SID cannot be read: " + windows_error_text(GetLastError());
         return channel;
     }
     channel.name = "\\\\.\\pipe\\Tessly-show-" + sid + "-" + data_folder_key(data_dir);

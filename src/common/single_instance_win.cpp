@@ -1,54 +1,13 @@
 #include <windows.h>
-// after windows.h
-#include <sddl.h>
 
 #include "common/single_instance.h"
-
-namespace {
-
-std::string error_text(DWORD code) {
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string message = text ? text : ("error " + std::to_string(code));
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    return message;
-}
-
-// The running user's SID as text ("S-1-5-21-…"), or empty.
-std::string user_sid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::string buffer(size, '\0');
-    std::string sid;
-    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-        LPSTR text = nullptr;
-        if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-            sid = text;
-            LocalFree(text);
-        }
-    }
-    CloseHandle(token);
-    return sid;
-}
-
-std::wstring widen(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-}  // namespace
+#include "common/win_text.h"
 
 GuardResult take_single_instance_guard(const std::string& data_dir) {
     GuardResult result;
-    const std::string sid = user_sid();
+    const std::string sid = process_sid(GetCurrentProcess());
     if (sid.empty()) {
-        result.error = "the user's SID cannot be read: " + error_text(GetLastError());
+        result.error = "the user's SID cannot be read: " + windows_error_text(GetLastError());
         return result;
     }
     // Local\: this session's namespace, where no other session can take the
@@ -61,7 +20,7 @@ GuardResult take_single_instance_guard(const std::string& data_dir) {
     if (!mutex) {
         const DWORD code = GetLastError();
         // A mutex of that name that this user may not open: not ours to use.
-        result.error = error_text(code);
+        result.error = windows_error_text(code);
         return result;
     }
     // Ownership, not mere existence, marks the holder: a start that only
@@ -74,7 +33,7 @@ GuardResult take_single_instance_guard(const std::string& data_dir) {
         // lock on a file in the folder keeps out everyone else's (another
         // user's, another session's, another machine's on a shared folder).
         const std::string file = data_dir + "\\tessly.lock";
-        const HANDLE lock = CreateFileW(widen(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+        const HANDLE lock = CreateFileW(wide_from_utf8(file).c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         OVERLAPPED whole{};
@@ -92,7 +51,7 @@ GuardResult take_single_instance_guard(const std::string& data_dir) {
             result.holder_is_us = false;
         } else {
             result.lock = file;
-            result.error = error_text(code);
+            result.error = windows_error_text(code);
         }
         return result;
     }
@@ -100,7 +59,7 @@ GuardResult take_single_instance_guard(const std::string& data_dir) {
     if (waited == WAIT_TIMEOUT) {
         result.outcome = GuardOutcome::held;
     } else {
-        result.error = error_text(GetLastError());
+        result.error = windows_error_text(GetLastError());
     }
     return result;
 }

@@ -4,22 +4,15 @@
 #include <atomic>
 #include <cwchar>
 
+#include "common/win_text.h"
 #include "tray/sys_tray_icon.h"
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
 // The fixed-size text fields of NOTIFYICONDATAW, cut to fit.
 template <std::size_t N>
 void copy_text(wchar_t (&field)[N], const std::string& text) {
-    const std::wstring wide = widen(text);
+    const std::wstring wide = wide_from_utf8(text);
     const std::size_t n = std::min(wide.size(), N - 1);
     std::wmemcpy(field, wide.data(), n);
     field[n] = L'\0';
@@ -58,7 +51,7 @@ public:
     unsigned register_taskbar_created() override { return RegisterWindowMessageW(L"TaskbarCreated"); }
 
     void register_class(const std::string& class_name) override {
-        class_name_ = widen(class_name);
+        class_name_ = wide_from_utf8(class_name);
         WNDCLASSW wc{};
         wc.hInstance = instance_;
         wc.lpszClassName = class_name_.c_str();
@@ -165,8 +158,8 @@ private:
         icon_ = nullptr;
         icon_owned_ = false;
         if (!icon_file.empty()) {
-            icon_ = static_cast<HICON>(
-                LoadImageW(nullptr, widen(icon_file).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+            icon_ = static_cast<HICON>(LoadImageW(nullptr, wide_from_utf8(icon_file).c_str(), IMAGE_ICON, 0, 0,
+                                                  LR_LOADFROMFILE | LR_DEFAULTSIZE));
             icon_owned_ = icon_ != nullptr;
         }
         // A file that does not load as an icon gets the standard one too.
@@ -194,7 +187,7 @@ private:
 void create_menu(HMENU menu, const std::vector<NumberedOption>& options, const NumberedMenu& numbered,
                  std::vector<HBITMAP>& bitmaps) {
     for (auto option = options.rbegin(); option != options.rend(); ++option) {
-        std::wstring text = widen(option->text);
+        std::wstring text = wide_from_utf8(option->text);
         MENUITEMINFOW item{};
         item.cbSize = sizeof(item);
         item.fMask = MIIM_STRING | MIIM_DATA;
@@ -224,7 +217,8 @@ void create_menu(HMENU menu, const std::vector<NumberedOption>& options, const N
 HBITMAP prep_menu_icon(const std::string& icon_file) {
     const int cx = GetSystemMetrics(SM_CXSMICON);
     const int cy = GetSystemMetrics(SM_CYSMICON);
-    auto icon = static_cast<HICON>(LoadImageW(nullptr, widen(icon_file).c_str(), IMAGE_ICON, cx, cy, LR_LOADFROMFILE));
+    auto icon =
+        static_cast<HICON>(LoadImageW(nullptr, wide_from_utf8(icon_file).c_str(), IMAGE_ICON, cx, cy, LR_LOADFROMFILE));
     if (!icon) return nullptr;
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
