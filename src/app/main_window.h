@@ -16,9 +16,7 @@
 // those threads share). The tabs: HomeTab, ControlTab, OtherTab, AboutTab,
 // with tab_layout for what the four share.
 
-#include <QMargins>
 #include <QPointer>
-#include <QRect>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -46,11 +44,6 @@ class Relay;
 class RelayQueue;
 class Tile;
 class WaitWindow;
-
-// The place of a window whose client area is `client` and whose frame adds
-// `frame` around it, moved and, if need be, shrunk as little as it takes to
-// lie wholly, frame included, inside the work area `area`.
-QRect fit_in_work_area(const QRect& client, const QMargins& frame, const QRect& area);
 
 class MainWindow : public CustomWindow, public ThemeStyle {
     Q_OBJECT
@@ -195,7 +188,6 @@ private:
     void run_control(const char* action, const std::function<void()>& handler, const std::function<void()>& undo);
     void show_notice(const QString& text);
     bool can_use(bool needs_tile) const;
-    void fit_screen();
     QWidget* find_tab(const QMetaObject& type) const;
 
     static std::chrono::milliseconds store_busy_timeout_;

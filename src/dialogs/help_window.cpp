@@ -52,6 +52,8 @@ HelpWindow::HelpWindow(const QString& path_, const WindowOptions& options) : Cus
     set_accessible_role(this, QAccessible::Dialog);
     new DialogKeys(this, [] { return nullptr; });
 
+    // At a large scale its 1000 x 600 would pass the edges of a small screen.
+    fit_screen();
     show();
     std::thread(&HelpWindow::init_file, QPointer<HelpWindow>(this), path).detach();
 }

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMargins>
 #include <QMouseEvent>
+#include <QRect>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -71,6 +73,38 @@ CustomWindow::CustomWindow(const WindowOptions& options) : QWidget(nullptr) {
 }
 
 CustomWindow::~CustomWindow() = default;
+
+QRect fit_in_work_area(const QRect& client, const QMargins& frame, const QRect& area) {
+    const int width = std::max(1, std::min(client.width(), area.width() - frame.left() - frame.right()));
+    const int height = std::max(1, std::min(client.height(), area.height() - frame.top() - frame.bottom()));
+    // Pushed in from the right and bottom first, so that where it cannot fit
+    // the title bar stays on the screen.
+    int x = std::min(client.x(), area.x() + area.width() - frame.right() - width);
+    int y = std::min(client.y(), area.y() + area.height() - frame.bottom() - height);
+    x = std::max(x, area.x() + frame.left());
+    y = std::max(y, area.y() + frame.top());
+    return {x, y, width, height};
+}
+
+void CustomWindow::fit_screen() {
+    QScreen* screen = this->screen();
+    if (!screen) return;
+    // Before the window manager has framed the window its frame is not known:
+    // room for a title bar is kept, two lines of the window's font. The line
+    // is worked out from the font's size: asking the font's metrics would load
+    // the font database (fontconfig reading its files, 5-10 ms) before the
+    // window is even shown.
+    QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) {
+        const QFont& f = font();
+        const double pixels = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * logicalDpiY() / 72.0;
+        const int line = static_cast<int>(std::ceil(1.2 * std::max(pixels, 1.0)));
+        frame = QMargins(4, 2 * line + 4, 4, 4);
+    }
+    const QRect place = fit_in_work_area(geometry(), frame, screen->availableGeometry());
+    if (place != geometry()) setGeometry(place);
+}
 
 void CustomWindow::measure_work_area(QPoint pointer) {
     const auto monitor = monitor_work_area({pointer.x(), pointer.y()});

@@ -12,6 +12,13 @@
 #include <optional>
 
 class CustomWindow;
+class QMargins;
+class QRect;
+
+// The place of a window whose client area is `client` and whose frame adds
+// `frame` around it, moved and, if need be, shrunk as little as it takes to
+// lie wholly, frame included, inside the work area `area`.
+QRect fit_in_work_area(const QRect& client, const QMargins& frame, const QRect& area);
 
 // Every option is optional: a present option is used whatever its value, an
 // absent one takes its default.
@@ -38,6 +45,9 @@ public:
 
     void set_position(const QString& position, CustomWindow* pre_window = nullptr,
                       std::optional<std::array<double, 4>> geometry = std::nullopt);
+    // Moves the window, and shrinks it if need be, to lie wholly inside its
+    // screen's work area (a large window at a large scale on a small screen).
+    void fit_screen();
     void modify_offset(int offset);
     void modify_auto_margin(int flag);
     void set_auto_margin(int flag);

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -85,6 +87,22 @@ TEST_F(HelpViewer, ShowsTheHelpFileReadOnly) {
     emit w->HtmlView->anchorClicked(QUrl("https:example.org"));  // no host: no page
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.org/")});
     EXPECT_EQ(w->HtmlView->toPlainText(), before);
+    w->close();
+}
+
+// A screen smaller than the window (a large scale on a small screen): the
+// window is moved and shrunk to lie wholly inside the work area, with room
+// for a title bar above it.
+TEST_F(HelpViewer, OpensWhollyInsideTheWorkAreaOfASmallerScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    WindowOptions options;
+    options.title = QStringLiteral("使用说明");
+    options.width = area.width() + 200;
+    options.height = area.height() + 100;
+    QPointer<HelpWindow> w = new HelpWindow(write("introduction.md", "# 使用说明\n"), options);
+    EXPECT_TRUE(area.contains(w->geometry()))
+        << "at " << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
+    EXPECT_GT(w->y(), area.y());  // the title bar's room
     w->close();
 }
 
