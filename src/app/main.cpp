@@ -75,6 +75,9 @@ int entry(int argc, char** argv, const std::string& platform) {
     // The program's own files are read where it is installed; the files it
     // writes go beside it when it may write there, else to the user's folder.
     const std::string program_dir = program_dir_of(argc > 0 ? argv[0] : nullptr);
+    set_program_dir(program_dir);
+    // Before any message box, so that even the first refusal says "确定".
+    load_qt_translation();
     DataFolder data;
     try {
         data = choose_data_folder(program_dir, user_data_dir());
@@ -90,8 +93,6 @@ int entry(int argc, char** argv, const std::string& platform) {
     if (!verdict.refusal.empty()) return fail_start(verdict.refusal);
     if (!verdict.run) return verdict.status;
     std::cout << program_dir << std::endl;
-    set_program_dir(program_dir);
-    load_qt_translation();
     // The update check trusts exactly this bundle.
     std::cout << program_file("cacert.pem") << std::endl;
 

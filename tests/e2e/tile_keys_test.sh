@@ -11,7 +11,8 @@
 # screen reader says that card. The store is read after each step. Then an
 # item's default action opens its editor. Last, Ctrl+Tab is heard as the next
 # page, and the help is read line by line at its caret (F1, which gives its
-# text the focus, Down three times, Ctrl+End, Up). (The main window is activated once with xdotool
+# text the focus, Down three times, Ctrl+End, Up). A refused second start's
+# button is read as "确定". (The main window is activated once with xdotool
 # windowactivate, as a user would click it; the dialogs are walked with Tab
 # and Space, which work whatever their own Return and focus rules.)
 . "$(dirname "$0")/lib.sh"
@@ -183,5 +184,16 @@ xdotool key Up
 e2e_wait_for moved_on "$caret" || e2e_fail "Up did not move the caret"
 caret_line
 [ "$end" = "$last_start" ] || e2e_fail "Up: not the line before the last: $(cat "$E2E_TMP/caret.txt")"
+
+# A second start that cannot reach this one (its channel removed under it) is
+# refused in a message box whose button is read in Chinese, as every other.
+rm -f "$XDG_RUNTIME_DIR"/tessly-show-*
+"$E2E_DIR/Tessly" >"$E2E_TMP/refused.txt" 2>&1 &
+refused=$!
+E2E_PIDS+=($refused)
+e2e_wait_for focused_is "push button|确定|*" ||
+  e2e_fail "the refusal's button was read as $(atspi focused): $(cat "$E2E_TMP/refused.txt")"
+xdotool key Return
+e2e_expect_end "$refused" "Return on the refusal"
 echo PASS
 
