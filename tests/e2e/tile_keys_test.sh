@@ -191,6 +191,11 @@ rm -f "$XDG_RUNTIME_DIR"/tessly-show-*
 "$E2E_DIR/Tessly" >"$E2E_TMP/refused.txt" 2>&1 &
 refused=$!
 E2E_PIDS+=($refused)
+# Activated as a user would click it: the window manager need not give a
+# window of another process the focus by itself.
+refusal_box() { box=$(xdotool search --onlyvisible --pid "$refused" 2>/dev/null | head -n 1) && [ -n "$box" ]; }
+e2e_wait_for refusal_box && refusal_box || e2e_fail "no refusal box: $(cat "$E2E_TMP/refused.txt")"
+timeout 20 xdotool windowactivate --sync "$box" || e2e_fail "the refusal box could not be activated"
 e2e_wait_for focused_is "push button|确定|*" ||
   e2e_fail "the refusal's button was read as $(atspi focused): $(cat "$E2E_TMP/refused.txt")"
 xdotool key Return
