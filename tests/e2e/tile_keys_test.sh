@@ -186,9 +186,10 @@ caret_line
 [ "$end" = "$last_start" ] || e2e_fail "Up: not the line before the last: $(cat "$E2E_TMP/caret.txt")"
 
 # A second start that cannot reach this one (its channel removed under it) is
-# refused in a message box whose button is read in Chinese, as every other.
+# refused in a message box whose button is read in Chinese, as every other
+# (on the bus as the first one is, whatever the session's own setting).
 rm -f "$XDG_RUNTIME_DIR"/tessly-show-*
-"$E2E_DIR/Tessly" >"$E2E_TMP/refused.txt" 2>&1 &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$E2E_DIR/Tessly" >"$E2E_TMP/refused.txt" 2>&1 &
 refused=$!
 E2E_PIDS+=($refused)
 # Activated as a user would click it: the window manager need not give a
